@@ -1,0 +1,96 @@
+#pragma once
+
+// Helpers shared by the converter's tests: plain line values to compare whole lists with,
+// and sources and sinks over memory that count what they are asked.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "converter/line_list.h"
+#include "converter/pieces.h"
+
+namespace converter::testing {
+
+// A line compared field by field, unlike CodeLine.
+struct Line {
+  std::int16_t number;
+  Bytes content;
+  bool operator==(const Line&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Line& line) {
+    out << line.number << " [";
+    for (std::uint8_t code : line.content) out << ' ' << std::hex << int(code) << std::dec;
+    return out << " ]";
+  }
+};
+
+inline std::vector<Line> linesOf(const LineList& list) {
+  std::vector<Line> lines;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    lines.push_back({list.lineNumber(i), Bytes(list.content(i).begin(), list.content(i).end())});
+  }
+  return lines;
+}
+
+inline LineList listOf(const std::vector<Line>& lines) {
+  LineList list;
+  for (const Line& line : lines) list.append(line.number, line.content);
+  return list;
+}
+
+// Hands out the bytes in pieces of pieceSize (the last one shorter), then the end; counts the
+// requests and fails the test when asked again after the end.
+class MemoryByteSource final : public ByteSource {
+ public:
+  explicit MemoryByteSource(Bytes bytes, std::size_t pieceSize = SIZE_MAX)
+      : bytes_(std::move(bytes)), pieceSize_(pieceSize) {}
+
+  std::span<const std::uint8_t> next() override {
+    ++requests_;
+    EXPECT_FALSE(ended_) << "asked again after the end";
+    const std::size_t k = std::min(pieceSize_, bytes_.size() - position_);
+    // A fresh copy per piece, so a reader that keeps a piece too long reads freed memory.
+    piece_.assign(bytes_.begin() + position_, bytes_.begin() + position_ + k);
+    position_ += k;
+    ended_ = k == 0;
+    return piece_;
+  }
+
+  int requests() const { return requests_; }
+  std::size_t consumed() const { return position_; }
+
+ private:
+  Bytes bytes_;
+  std::size_t pieceSize_;
+  std::size_t position_ = 0;
+  Bytes piece_;
+  int requests_ = 0;
+  bool ended_ = false;
+};
+
+// Collects the pieces it is given; refuses every piece from the stopAfter-th on.
+class MemoryByteSink final : public ByteSink {
+ public:
+  explicit MemoryByteSink(std::size_t stopAfter = SIZE_MAX) : stopAfter_(stopAfter) {}
+  bool put(std::span<const std::uint8_t> piece) override {
+    EXPECT_FALSE(piece.empty());
+    if (pieces_ >= stopAfter_) return false;
+    ++pieces_;
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return true;
+  }
+  Bytes bytes;
+
+ private:
+  std::size_t stopAfter_;
+  std::size_t pieces_ = 0;
+};
+
+inline Bytes repeat(std::uint8_t code, std::size_t n) { return Bytes(n, code); }
+
+}  // namespace converter::testing
