@@ -15,7 +15,7 @@ namespace converter {
 // copying them (so growing never holds the old and the new array at once), and it can hand
 // out uninitialised room at its end to be filled in place.
 template <class T>
-  requires std::is_trivially_copyable_v<T>
+requires std::is_trivially_copyable_v<T>
 class GrowableBuffer {
  public:
   GrowableBuffer() = default;

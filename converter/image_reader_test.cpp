@@ -43,7 +43,7 @@ std::vector<Case> cases() {
   std::vector<Case> all;
   // The record of line 10 cut after each of its bytes.
   for (std::size_t k = 0; k <= record10.size(); ++k) {
-    Outcome expected = k == 0 ? Outcome(std::vector<Line>{})
+    Outcome expected = k == 0  ? Outcome(std::vector<Line>{})
                        : k < 8 ? Outcome(notEnoughBytes)
                                : Outcome(std::vector<Line>{{10, {0x41, 0x42, 0x43}}});
     all.push_back({"cut record", Bytes(record10.begin(), record10.begin() + k), expected});
@@ -53,33 +53,44 @@ std::vector<Case> cases() {
     return a;
   };
   const std::vector<Line> justLine10{{10, {0x41, 0x42, 0x43}}};
-  all.insert(all.end(), {
-      {"next number cut after one byte", with(record10, {0x00}), notEnoughBytes},
-      {"zero number after a record", with(record10, {0x00, 0x00}), justLine10},
-      {"bad terminator at the end", {0x0A, 0x00, 0x04, 0x41, 0x42, 0x43, 0x00, 0x07}, badFormat},
-      {"bad terminator, more follows", {0x0A, 0x00, 0x02, 0x41, 0x00, 0x07, 0x0A}, badFormat},
-      {"zero number first", {0x00, 0x00, 0xFF, 0xFF, 0xFF}, std::vector<Line>{}},
-      {"all zero image", repeat(0x00, 1024), std::vector<Line>{}},
-      {"first byte 0x00 alone is no end", {0x00, 0x01, 0x02, 0x41, 0x42, 0x00},
-       std::vector<Line>{{256, {0x41, 0x42}}}},
-      {"negative number, even field less its 0x00", {0xFF, 0xFF, 0x02, 0x41, 0x00, 0x00},
-       std::vector<Line>{{-1, {0x41}}}},
-      {"only one trailing 0x00 dropped", {0x0A, 0x00, 0x02, 0x00, 0x00, 0x00},
-       std::vector<Line>{{10, {0x00}}}},
-      {"empty content", {0x0A, 0x00, 0x00, 0x00}, std::vector<Line>{{10, {}}}},
-      {"empty content, terminator missing", {0x0A, 0x00, 0x00}, notEnoughBytes},
-      {"odd length accepted", {0x0A, 0x00, 0x03, 0x41, 0x42, 0x43, 0x00},
-       std::vector<Line>{{10, {0x41, 0x42, 0x43}}}},
-      {"non-zero pad byte is content", {0x0A, 0x00, 0x04, 0x41, 0x42, 0x43, 0x58, 0x00},
-       std::vector<Line>{{10, {0x41, 0x42, 0x43, 0x58}}}},
-      {"image order, equal numbers",
-       {0x14, 0x00, 0x02, 0x41, 0x42, 0x00, 0x0A, 0x00, 0x02, 0x43, 0x44, 0x00, 0x0A, 0x00, 0x00, 0x00},
-       std::vector<Line>{{20, {0x41, 0x42}}, {10, {0x43, 0x44}}, {10, {}}}},
-      {"zero number in the middle", with(with(record10, {0x00, 0x00}), record10), justLine10},
-      {"failure after good records", with(with(record10, record10), {0x0B, 0x00, 0x01}), notEnoughBytes},
-      {"L of 255", with(with({0x01, 0x00, 0xFF}, repeat(0x41, 255)), {0x00}),
-       std::vector<Line>{{1, repeat(0x41, 255)}}},
-  });
+  all.insert(
+      all.end(),
+      {
+          {"next number cut after one byte", with(record10, {0x00}), notEnoughBytes},
+          {"zero number after a record", with(record10, {0x00, 0x00}), justLine10},
+          {"bad terminator at the end",
+           {0x0A, 0x00, 0x04, 0x41, 0x42, 0x43, 0x00, 0x07},
+           badFormat},
+          {"bad terminator, more follows", {0x0A, 0x00, 0x02, 0x41, 0x00, 0x07, 0x0A}, badFormat},
+          {"zero number first", {0x00, 0x00, 0xFF, 0xFF, 0xFF}, std::vector<Line>{}},
+          {"all zero image", repeat(0x00, 1024), std::vector<Line>{}},
+          {"first byte 0x00 alone is no end",
+           {0x00, 0x01, 0x02, 0x41, 0x42, 0x00},
+           std::vector<Line>{{256, {0x41, 0x42}}}},
+          {"negative number, even field less its 0x00",
+           {0xFF, 0xFF, 0x02, 0x41, 0x00, 0x00},
+           std::vector<Line>{{-1, {0x41}}}},
+          {"only one trailing 0x00 dropped",
+           {0x0A, 0x00, 0x02, 0x00, 0x00, 0x00},
+           std::vector<Line>{{10, {0x00}}}},
+          {"empty content", {0x0A, 0x00, 0x00, 0x00}, std::vector<Line>{{10, {}}}},
+          {"empty content, terminator missing", {0x0A, 0x00, 0x00}, notEnoughBytes},
+          {"odd length accepted",
+           {0x0A, 0x00, 0x03, 0x41, 0x42, 0x43, 0x00},
+           std::vector<Line>{{10, {0x41, 0x42, 0x43}}}},
+          {"non-zero pad byte is content",
+           {0x0A, 0x00, 0x04, 0x41, 0x42, 0x43, 0x58, 0x00},
+           std::vector<Line>{{10, {0x41, 0x42, 0x43, 0x58}}}},
+          {"image order, equal numbers",
+           {0x14, 0x00, 0x02, 0x41, 0x42, 0x00, 0x0A, 0x00, 0x02, 0x43, 0x44, 0x00, 0x0A, 0x00,
+            0x00, 0x00},
+           std::vector<Line>{{20, {0x41, 0x42}}, {10, {0x43, 0x44}}, {10, {}}}},
+          {"zero number in the middle", with(with(record10, {0x00, 0x00}), record10), justLine10},
+          {"failure after good records", with(with(record10, record10), {0x0B, 0x00, 0x01}),
+           notEnoughBytes},
+          {"L of 255", with(with({0x01, 0x00, 0xFF}, repeat(0x41, 255)), {0x00}),
+           std::vector<Line>{{1, repeat(0x41, 255)}}},
+      });
   return all;
 }
 

@@ -20,8 +20,7 @@ struct OverlongLine {
 // Writes the line record of one line to the sink, as one piece, and gives its size in bytes
 // (content length rounded up to even, plus 4). A content over image::maxContentLength bytes
 // is refused: nothing is written and the size is 0. The size is 0 too when the sink stops.
-std::size_t putLine(std::int16_t lineNumber, std::span<const std::uint8_t> content,
-                    ByteSink& sink);
+std::size_t putLine(std::int16_t lineNumber, std::span<const std::uint8_t> content, ByteSink& sink);
 
 // The first line, in list order, whose content no line record can describe; none when every
 // line fits.

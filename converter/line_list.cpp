@@ -47,9 +47,8 @@ void LineList::sortByLineNumber() {
   std::size_t* out = sorted.room(n);
   if (n < countingSortFrom) {
     for (std::size_t i = 0; i < n; ++i) out[i] = slot(i);
-    std::stable_sort(out, out + n, [this](std::size_t a, std::size_t b) {
-      return numbers_[a] < numbers_[b];
-    });
+    std::stable_sort(out, out + n,
+                     [this](std::size_t a, std::size_t b) { return numbers_[a] < numbers_[b]; });
   } else {
     std::vector<std::size_t> start(1 << 16, 0);
     for (std::size_t i = 0; i < n; ++i) ++start[sortKey(lineNumber(i))];

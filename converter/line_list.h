@@ -26,7 +26,9 @@ class LineList {
   // A view of line i's content, valid until the list is next changed.
   std::span<const std::uint8_t> content(std::size_t i) const;
   // A copy of line i as a value of its own.
-  CodeLine line(std::size_t i) const { return {lineNumber(i), Bytes(content(i).begin(), content(i).end())}; }
+  CodeLine line(std::size_t i) const {
+    return {lineNumber(i), Bytes(content(i).begin(), content(i).end())};
+  }
 
   // Appends a line after the last one.
   void append(std::int16_t lineNumber, std::span<const std::uint8_t> content);
@@ -49,10 +51,10 @@ class LineList {
   std::size_t slot(std::size_t i) const { return order_.empty() ? i : order_[i]; }
   std::size_t contentEnd() const { return ends_.empty() ? 0 : ends_[ends_.size() - 1]; }
 
-  GrowableBuffer<std::uint8_t> bytes_;       // contents in append order, then a pending one
-  GrowableBuffer<std::int16_t> numbers_;     // line numbers in append order
-  GrowableBuffer<std::size_t> ends_;         // end offset of each content in bytes_
-  GrowableBuffer<std::size_t> order_;        // append indices in list order; empty: as appended
+  GrowableBuffer<std::uint8_t> bytes_;    // contents in append order, then a pending one
+  GrowableBuffer<std::int16_t> numbers_;  // line numbers in append order
+  GrowableBuffer<std::size_t> ends_;      // end offset of each content in bytes_
+  GrowableBuffer<std::size_t> order_;     // append indices in list order; empty: as appended
 };
 
 }  // namespace converter

@@ -18,7 +18,8 @@ using testing::listOf;
 TEST(LineList, KeepsLinesInAppendOrder) {
   LineList list{CodeLine(30, {0x41}), CodeLine(10, {}), CodeLine(10, {0x00, 0x42})};
   list.append(-5, Bytes{0xFF});
-  EXPECT_EQ(linesOf(list), (std::vector<Line>{{30, {0x41}}, {10, {}}, {10, {0x00, 0x42}}, {-5, {0xFF}}}));
+  EXPECT_EQ(linesOf(list),
+            (std::vector<Line>{{30, {0x41}}, {10, {}}, {10, {0x00, 0x42}}, {-5, {0xFF}}}));
   EXPECT_EQ(list.line(2).content(), (Bytes{0x00, 0x42}));
 }
 
@@ -45,7 +46,9 @@ TEST(LineList, SortsStablyBySignedNumber) {
     std::vector<Line> lines;
     std::uniform_int_distribution<int> number(-32768, 32767), few(-3, 3);
     for (std::size_t i = 0; i < size; ++i) {
-      const int n = i % 3 == 0 ? few(random) : i % 7 == 0 ? (i % 2 ? -32768 : 32767) : number(random);
+      const int n = i % 3 == 0   ? few(random)
+                    : i % 7 == 0 ? (i % 2 ? -32768 : 32767)
+                                 : number(random);
       lines.push_back({static_cast<std::int16_t>(n), Bytes(i % 5, static_cast<std::uint8_t>(i))});
     }
     LineList list = listOf(lines);

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter/line_list.h"
@@ -89,6 +90,75 @@ class MemoryByteSink final : public ByteSink {
  private:
   std::size_t stopAfter_;
   std::size_t pieces_ = 0;
+};
+
+// Hands out a text in the pieces that the cuts (ascending positions) make, then the end, or
+// a failure at request number failAt (1 for the first request). Counts the requests and
+// fails the test when asked again after the end or a failure.
+class MemoryTextSource final : public TextSource {
+ public:
+  explicit MemoryTextSource(std::u32string text, std::vector<std::size_t> cuts = {}, int failAt = 0)
+      : text_(std::move(text)), cuts_(std::move(cuts)), failAt_(failAt) {}
+
+  // A source of one character per piece.
+  static MemoryTextSource charByChar(std::u32string text, int failAt = 0) {
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 1; i < text.size(); ++i) cuts.push_back(i);
+    return MemoryTextSource(std::move(text), std::move(cuts), failAt);
+  }
+
+  TextPiece next() override {
+    ++requests_;
+    EXPECT_FALSE(done_) << "asked again after the end or a failure";
+    if (requests_ == failAt_) {
+      done_ = true;
+      return {TextPiece::Kind::failure, {}};
+    }
+    if (sent_ == text_.size()) {
+      done_ = true;
+      return {TextPiece::Kind::end, {}};
+    }
+    std::size_t end = text_.size();
+    for (std::size_t cut : cuts_) {
+      if (cut > sent_) {
+        end = std::min(end, cut);
+        break;
+      }
+    }
+    piece_ = text_.substr(sent_, end - sent_);
+    sent_ = end;
+    return {TextPiece::Kind::piece, piece_};
+  }
+
+  int requests() const { return requests_; }
+  std::size_t sent() const { return sent_; }
+
+ private:
+  std::u32string text_;
+  std::vector<std::size_t> cuts_;
+  int failAt_;
+  std::u32string piece_;
+  std::size_t sent_ = 0;
+  int requests_ = 0;
+  bool done_ = false;
+};
+
+// Collects the text it is given; refuses every piece from the stopAfter-th on.
+class MemoryTextSink final : public TextSink {
+ public:
+  explicit MemoryTextSink(std::size_t stopAfter = SIZE_MAX) : stopAfter_(stopAfter) {}
+  bool put(std::u32string_view piece) override {
+    EXPECT_FALSE(piece.empty());
+    if (pieces >= stopAfter_) return false;
+    ++pieces;
+    text += piece;
+    return true;
+  }
+  std::u32string text;
+  std::size_t pieces = 0;
+
+ private:
+  std::size_t stopAfter_;
 };
 
 inline Bytes repeat(std::uint8_t code, std::size_t n) { return Bytes(n, code); }
