@@ -105,13 +105,11 @@ constexpr bool graphicsAsTypedMatch() {
 
 constexpr bool inFastRange(char32_t c) {
   using namespace charset_internal;
-  std::uint32_t i = 0;
-  return c < 0x80 || holds(latin1, c, i) || holds(graphics, c, i) || holds(kana, c, i) ||
-         holds(halfwidth, c, i);
+  return c <= 0xFFFF && pageOf[c >> 8] != storedPages.size();
 }
 
-// charToBytes answers replacementCode outside its ranges without asking the rules, so every
-// character that the rules give another code must lie inside them.
+// charToBytes answers replacementCode outside its stored pages without asking the rules, so
+// every character that the rules give another code must lie inside them.
 constexpr bool fastRangesHoldAllCodedCharacters() {
   for (const CodeChar& entry : kanaTable) {
     if (!inFastRange(entry.character)) return false;

@@ -233,30 +233,36 @@ constexpr char32_t byteToCharByRules(std::uint8_t code) {
 
 namespace charset_internal {
 
-// charToBytesByRules over the consecutive code points first to first + N - 1.
-template <std::size_t N>
-struct CodesRange {
-  char32_t first;
-  std::array<Codes, N> codes;
-};
+// charToBytes's lookup: the Basic Multilingual Plane in pages of 256 code points, each page
+// holding charToBytesByRules of its code points. Only the pages that hold a character with a
+// code other than replacementCode are stored (checked at compile time, in charset.cpp); every
+// other page shares one page of replacementCode. Two loads and no branch per character.
+using CodesPage = std::array<Codes, 256>;
 
-template <std::size_t N>
-constexpr CodesRange<N> codesRange(char32_t first) {
-  CodesRange<N> range{first, {}};
-  for (std::size_t i = 0; i < N; ++i) {
-    range.codes[i] = charToBytesByRules(first + static_cast<char32_t>(i));
+// The high bytes of the stored pages: ASCII and the yen sign, the em space, the blocks,
+// triangles and box drawing, the kana, the half-width forms and the fullwidth yen sign.
+inline constexpr std::array<std::uint8_t, 5> storedPages{0x00, 0x20, 0x25, 0x30, 0xFF};
+
+inline constexpr std::array<CodesPage, storedPages.size() + 1> pages = [] {
+  std::array<CodesPage, storedPages.size() + 1> all{};
+  for (std::size_t p = 0; p < storedPages.size(); ++p) {
+    for (std::size_t low = 0; low < 256; ++low) {
+      all[p][low] = charToBytesByRules(static_cast<char32_t>(storedPages[p] << 8 | low));
+    }
   }
-  return range;
-}
+  all.back().fill(Codes{1, {replacementCode, 0}});
+  return all;
+}();
 
-// Every character from U+0080 on that has a code other than replacementCode lies in one of
-// these ranges (checked at compile time, in charset.cpp): the yen sign, the graphics from
-// General Punctuation to Geometric Shapes, the kana block and the half-width forms with the
-// fullwidth yen sign.
-inline constexpr CodesRange<0x80> latin1 = codesRange<0x80>(U'\u0080');
-inline constexpr CodesRange<0x600> graphics = codesRange<0x600>(U'\u2000');
-inline constexpr CodesRange<0x100> kana = codesRange<0x100>(U'\u3000');
-inline constexpr CodesRange<0x100> halfwidth = codesRange<0x100>(U'\uFF00');
+// For each high byte of a BMP code point, the index of its page in pages.
+inline constexpr std::array<std::uint8_t, 256> pageOf = [] {
+  std::array<std::uint8_t, 256> index{};
+  index.fill(static_cast<std::uint8_t>(storedPages.size()));
+  for (std::size_t p = 0; p < storedPages.size(); ++p) {
+    index[storedPages[p]] = static_cast<std::uint8_t>(p);
+  }
+  return index;
+}();
 
 // byteToCharByRules for each of the 256 codes.
 inline constexpr std::array<char32_t, 256> characterOfCode = [] {
@@ -267,13 +273,6 @@ inline constexpr std::array<char32_t, 256> characterOfCode = [] {
   return characters;
 }();
 
-// Whether c lies in range; when it does, offset is c's index.
-template <std::size_t N>
-constexpr bool holds(const CodesRange<N>& range, char32_t c, std::uint32_t& offset) {
-  offset = static_cast<std::uint32_t>(c) - static_cast<std::uint32_t>(range.first);
-  return offset < N;  // below first wraps round to a large value
-}
-
 }  // namespace charset_internal
 
 // The codes of one character, by the rules in order: below U+0080 the code point itself; a
@@ -283,13 +282,8 @@ constexpr bool holds(const CodesRange<N>& range, char32_t c, std::uint32_t& offs
 // one code 0x8F. Never fails.
 constexpr Codes charToBytes(char32_t c) {
   using namespace charset_internal;
-  if (c < 0x80) return {1, {static_cast<std::uint8_t>(c), 0}};
-  std::uint32_t i = 0;
-  if (holds(kana, c, i)) return kana.codes[i];
-  if (holds(graphics, c, i)) return graphics.codes[i];
-  if (holds(halfwidth, c, i)) return halfwidth.codes[i];
-  if (holds(latin1, c, i)) return latin1.codes[i];
-  return {1, {replacementCode, 0}};
+  if (c > 0xFFFF) return {1, {replacementCode, 0}};
+  return pages[pageOf[c >> 8]][c & 0xFF];
 }
 
 // The codes of a statement held as UTF-32, one element per character: the codes that

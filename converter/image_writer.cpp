@@ -33,6 +33,7 @@ std::size_t putLine(std::int16_t lineNumber, std::span<const std::uint8_t> conte
 }
 
 std::optional<OverlongLine> findOverlongLine(const LineList& lines) {
+  if (lines.longestContent() <= image::maxContentLength) return std::nullopt;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t length = lines.content(i).size();
     if (length > image::maxContentLength) return OverlongLine{lines.lineNumber(i), length};
@@ -44,11 +45,13 @@ std::optional<OverlongLine> toBinary(const LineList& lines, ByteSink& sink) {
   if (auto overlong = findOverlongLine(lines)) return overlong;
   // Wide and signed: the records of many lines can sum past any 16-bit count and past 1024.
   std::int64_t total = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::size_t size = putLine(lines.lineNumber(i), lines.content(i), sink);
-    if (size == 0) return std::nullopt;
-    total += static_cast<std::int64_t>(size);
-  }
+  const bool complete =
+      lines.forEach([&](std::int16_t lineNumber, std::span<const std::uint8_t> content) {
+        const std::size_t size = putLine(lineNumber, content, sink);
+        total += static_cast<std::int64_t>(size);
+        return size != 0;
+      });
+  if (!complete) return std::nullopt;
   const std::int64_t fill = static_cast<std::int64_t>(image::imageSize) - total;
   if (fill > 0) (void)sink.put({zeros.data(), static_cast<std::size_t>(fill)});
   return std::nullopt;

@@ -24,6 +24,8 @@ void LineList::append(std::int16_t lineNumber, std::span<const std::uint8_t> con
 
 void LineList::commitPending(std::int16_t lineNumber) {
   if (!order_.empty()) order_.push_back(numbers_.size());
+  const std::size_t length = bytes_.size() - contentEnd();
+  if (length > longestContent_) longestContent_ = length;
   numbers_.push_back(lineNumber);
   ends_.push_back(bytes_.size());
 }

@@ -30,6 +30,21 @@ class LineList {
     return {lineNumber(i), Bytes(content(i).begin(), content(i).end())};
   }
 
+  // The length of the longest content in the list; 0 for no lines.
+  std::size_t longestContent() const { return longestContent_; }
+
+  // Calls visit(lineNumber, content) for each line in list order while visit returns true;
+  // gives false when visit stopped it. Reads ahead in memory, as a sort scatters the lines
+  // over their storage.
+  template <class Visit>
+  bool forEach(Visit&& visit) const {
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (!order_.empty()) readAhead(i);
+      if (!visit(lineNumber(i), content(i))) return false;
+    }
+    return true;
+  }
+
   // Appends a line after the last one.
   void append(std::int16_t lineNumber, std::span<const std::uint8_t> content);
   void append(const CodeLine& line) { append(line.lineNumber(), line.content()); }
@@ -50,11 +65,24 @@ class LineList {
  private:
   std::size_t slot(std::size_t i) const { return order_.empty() ? i : order_[i]; }
   std::size_t contentEnd() const { return ends_.empty() ? 0 : ends_[ends_.size() - 1]; }
+  // Asks the processor to fetch what lines a little after line i will need: their entries,
+  // then, once those have arrived, their contents.
+  void readAhead(std::size_t i) const {
+    constexpr std::size_t distance = 16;
+    if (i + 2 * distance < size()) {
+      const std::size_t s = order_[i + 2 * distance];
+      __builtin_prefetch(&numbers_[s]);
+      __builtin_prefetch(&ends_[s]);
+      if (s != 0) __builtin_prefetch(&ends_[s - 1]);
+    }
+    if (i + distance < size()) __builtin_prefetch(content(i + distance).data());
+  }
 
   GrowableBuffer<std::uint8_t> bytes_;    // contents in append order, then a pending one
   GrowableBuffer<std::int16_t> numbers_;  // line numbers in append order
   GrowableBuffer<std::size_t> ends_;      // end offset of each content in bytes_
   GrowableBuffer<std::size_t> order_;     // append indices in list order; empty: as appended
+  std::size_t longestContent_ = 0;
 };
 
 }  // namespace converter

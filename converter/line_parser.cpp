@@ -33,16 +33,15 @@ bool readStatement(TextInput& input, LineList& lines) {
     std::uint8_t* const begin = lines.pendingRoom(2 * run.size());
     std::uint8_t* out = begin;
     std::size_t i = 0;
+    // Every character through the same table look-up, with no branch on its kind: text
+    // mixes ASCII and kana too irregularly for a branch to be predicted.
     for (; i < run.size(); ++i) {
       const char32_t c = run[i];
-      if (c < 0x80) {
-        if (c == U'\n' || c == U'\r') break;
-        *out++ = static_cast<std::uint8_t>(c);
-      } else {
-        const Codes codes = charToBytes(c);
-        *out++ = codes.code[0];
-        if (codes.count == 2) *out++ = codes.code[1];
-      }
+      if (c == U'\n' || c == U'\r') break;
+      const Codes codes = charToBytes(c);
+      out[0] = codes.code[0];
+      out[1] = codes.code[1];
+      out += codes.count;
     }
     lines.pendingGrow(static_cast<std::size_t>(out - begin));
     input.skip(i);

@@ -58,24 +58,24 @@ std::size_t writeNumber(std::int16_t lineNumber, char32_t* out) {
 void toText(const LineList& lines, TextSink& sink) {
   PieceBuffer piece(sink);
   constexpr std::size_t longestNumber = 7;  // "-32768 "
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!piece.reserve(longestNumber)) return;
-    piece.grow(writeNumber(lines.lineNumber(i), piece.end()));
-
-    std::span<const std::uint8_t> content = lines.content(i);
-    while (!content.empty()) {
-      if (!piece.reserve(1)) return;
-      const std::size_t k = std::min(content.size(), piece.room());
-      char32_t* out = piece.end();
-      for (std::size_t j = 0; j < k; ++j) out[j] = byteToChar(content[j]);
-      piece.grow(k);
-      content = content.subspan(k);
-    }
-
-    if (!piece.reserve(1)) return;
-    *piece.end() = U'\n';
-    piece.grow(1);
-  }
+  const bool complete =
+      lines.forEach([&](std::int16_t lineNumber, std::span<const std::uint8_t> content) {
+        if (!piece.reserve(longestNumber)) return false;
+        piece.grow(writeNumber(lineNumber, piece.end()));
+        while (!content.empty()) {
+          if (!piece.reserve(1)) return false;
+          const std::size_t k = std::min(content.size(), piece.room());
+          char32_t* out = piece.end();
+          for (std::size_t j = 0; j < k; ++j) out[j] = byteToChar(content[j]);
+          piece.grow(k);
+          content = content.subspan(k);
+        }
+        if (!piece.reserve(1)) return false;
+        *piece.end() = U'\n';
+        piece.grow(1);
+        return true;
+      });
+  if (!complete) return;
   (void)piece.flush();
 }
 

@@ -1,0 +1,73 @@
+#include "cli/front_end.h"
+
+#include <string>
+#include <variant>
+
+#include "converter/image_layout.h"
+#include "converter/image_reader.h"
+#include "converter/image_writer.h"
+#include "converter/text_reader.h"
+#include "converter/text_writer.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::u32string_view usageText =
+    U"kestrum 0.4.0.0\n"
+    U"\n"
+    U"Usage: kestrum-exe [command] < [from file] > [to file]\n"
+    U"\n"
+    U"Available command:\n"
+    U"\tbt\tconvert binary to text\n"
+    U"\ttb\tconvert text to binary\n";
+
+constexpr std::u32string_view failurePrefix = U"err: ";
+
+}  // namespace
+
+std::optional<Failure> main(std::span<const std::string_view> arguments, Streams& streams) {
+  const std::string_view command = arguments.empty() ? std::string_view{} : arguments.front();
+  if (!arguments.empty() && command == "bt") return binaryToText(streams);
+  if (!arguments.empty() && command == "tb") return textToBinary(streams);
+  fail(streams);
+  return std::nullopt;
+}
+
+std::optional<Failure> textToBinary(Streams& streams) {
+  std::optional<converter::LineList> lines;
+  {
+    InputText input(streams.input, streams.codeset);
+    lines = converter::fromText(input);
+    if (!lines) return input.failure();
+  }
+  lines->sortByLineNumber();
+  if (const auto overlong = converter::toBinary(*lines, streams.output.bytes())) {
+    return Failure{"line " + std::to_string(overlong->lineNumber) + " is too long: " +
+                   std::to_string(overlong->length) + " codes, a line holds at most " +
+                   std::to_string(converter::image::maxContentLength)};
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> binaryToText(Streams& streams) {
+  InputBytes input(streams.input);
+  converter::ReadResult result = converter::fromBinary(input);
+  if (input.failure()) return input.failure();
+
+  if (const auto* failure = std::get_if<converter::ReadFailure>(&result)) {
+    std::u32string line(failurePrefix);
+    line.append(failure->message.begin(), failure->message.end());  // ASCII
+    line += U'\n';
+    (void)streams.output.text().put(line);
+    return std::nullopt;
+  }
+  auto& lines = std::get<converter::LineList>(result);
+  lines.sortByLineNumber();
+  converter::toText(lines, streams.output.text());
+  return std::nullopt;
+}
+
+void fail(Streams& streams) { (void)streams.output.text().put(usageText); }
+
+}  // namespace cli
