@@ -1,6 +1,7 @@
 #include "cli/front_end.h"
 
 #include <string>
+#include <vector>
 #include <variant>
 
 #include "converter/image_layout.h"
@@ -56,10 +57,11 @@ std::optional<Failure> binaryToText(Streams& streams) {
   if (input.failure()) return input.failure();
 
   if (const auto* failure = std::get_if<converter::ReadFailure>(&result)) {
-    std::u32string line(failurePrefix);
-    line.append(failure->message.begin(), failure->message.end());  // ASCII
-    line += U'\n';
-    (void)streams.output.text().put(line);
+    // The prefix, the message (ASCII) and a line feed, as one piece of text.
+    std::vector<char32_t> line(failurePrefix.begin(), failurePrefix.end());
+    line.insert(line.end(), failure->message.begin(), failure->message.end());
+    line.push_back(U'\n');
+    (void)streams.output.text().put({line.data(), line.size()});
     return std::nullopt;
   }
   auto& lines = std::get<converter::LineList>(result);
