@@ -105,7 +105,7 @@ constexpr bool graphicsAsTypedMatch() {
 
 constexpr bool inFastRange(char32_t c) {
   using namespace charset_internal;
-  return c <= 0xFFFF && pageOf[c >> 8] != storedPages.size();
+  return c <= 0xFFFF && pageStart[c >> 8] != sharedPage * pageSize;
 }
 
 // charToBytes answers replacementCode outside its stored pages without asking the rules, so

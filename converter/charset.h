@@ -233,35 +233,44 @@ constexpr char32_t byteToCharByRules(std::uint8_t code) {
 
 namespace charset_internal {
 
-// charToBytes's lookup: the Basic Multilingual Plane in pages of 256 code points, each page
-// holding charToBytesByRules of its code points. Only the pages that hold a character with a
-// code other than replacementCode are stored (checked at compile time, in charset.cpp); every
-// other page shares one page of replacementCode. Two loads and no branch per character.
-using CodesPage = std::array<Codes, 256>;
+// charToBytes's lookup: the Basic Multilingual Plane in pages of 256 code points, each entry
+// holding charToBytesByRules of its code point packed as charToPackedCodes gives it. Only the
+// pages that hold a character with a code other than replacementCode are stored (checked at
+// compile time, in charset.cpp); every other page shares one page of replacementCode. Two
+// loads and no branch per character.
+constexpr std::uint32_t pack(Codes codes) {
+  return static_cast<std::uint32_t>(codes.code[0] | codes.code[1] << 8 | codes.count << 16);
+}
 
 // The high bytes of the stored pages: ASCII and the yen sign, the em space, the blocks,
 // triangles and box drawing, the kana, the half-width forms and the fullwidth yen sign.
 inline constexpr std::array<std::uint8_t, 5> storedPages{0x00, 0x20, 0x25, 0x30, 0xFF};
+inline constexpr std::size_t pageSize = 256;
+inline constexpr std::size_t sharedPage = storedPages.size();
 
-inline constexpr std::array<CodesPage, storedPages.size() + 1> pages = [] {
-  std::array<CodesPage, storedPages.size() + 1> all{};
+// The stored pages one after another, then the shared page.
+inline constexpr std::array<std::uint32_t, (storedPages.size() + 1)* pageSize> pages = [] {
+  std::array<std::uint32_t, (storedPages.size() + 1) * pageSize> all{};
   for (std::size_t p = 0; p < storedPages.size(); ++p) {
-    for (std::size_t low = 0; low < 256; ++low) {
-      all[p][low] = charToBytesByRules(static_cast<char32_t>(storedPages[p] << 8 | low));
+    for (std::size_t low = 0; low < pageSize; ++low) {
+      all[p * pageSize + low] =
+          pack(charToBytesByRules(static_cast<char32_t>(storedPages[p] << 8 | low)));
     }
   }
-  all.back().fill(Codes{1, {replacementCode, 0}});
+  for (std::size_t low = 0; low < pageSize; ++low) {
+    all[sharedPage * pageSize + low] = pack({1, {replacementCode, 0}});
+  }
   return all;
 }();
 
-// For each high byte of a BMP code point, the index of its page in pages.
-inline constexpr std::array<std::uint8_t, 256> pageOf = [] {
-  std::array<std::uint8_t, 256> index{};
-  index.fill(static_cast<std::uint8_t>(storedPages.size()));
+// For each high byte of a BMP code point, where its page starts in pages.
+inline constexpr std::array<std::uint16_t, 256> pageStart = [] {
+  std::array<std::uint16_t, 256> start{};
+  start.fill(static_cast<std::uint16_t>(sharedPage * pageSize));
   for (std::size_t p = 0; p < storedPages.size(); ++p) {
-    index[storedPages[p]] = static_cast<std::uint8_t>(p);
+    start[storedPages[p]] = static_cast<std::uint16_t>(p * pageSize);
   }
-  return index;
+  return start;
 }();
 
 // byteToCharByRules for each of the 256 codes.
@@ -275,15 +284,23 @@ inline constexpr std::array<char32_t, 256> characterOfCode = [] {
 
 }  // namespace charset_internal
 
+// The codes of charToBytes (below) packed in 32 bits, for loops over many characters: the
+// first code in bits 0-7, the second (or 0) in bits 8-15, their count in bits 16-23.
+constexpr std::uint32_t charToPackedCodes(char32_t c) {
+  using namespace charset_internal;
+  if (c > 0xFFFF) return pack({1, {replacementCode, 0}});
+  return pages[pageStart[c >> 8] + (c & 0xFF)];
+}
+
 // The codes of one character, by the rules in order: below U+0080 the code point itself; a
 // kanaTable character its code (so U+30FB gives 0xA5, never 0x90); a voicedKanaTable character
 // its two codes; U+00A5 0xA0; U+FF61-U+FF9F the code point minus halfwidthOffset; a graphicTable
 // character its code; any other value, surrogates and values above U+10FFFF included, the
 // one code 0x8F. Never fails.
 constexpr Codes charToBytes(char32_t c) {
-  using namespace charset_internal;
-  if (c > 0xFFFF) return {1, {replacementCode, 0}};
-  return pages[pageOf[c >> 8]][c & 0xFF];
+  const std::uint32_t packed = charToPackedCodes(c);
+  return {static_cast<std::uint8_t>(packed >> 16),
+          {static_cast<std::uint8_t>(packed), static_cast<std::uint8_t>(packed >> 8)}};
 }
 
 // The codes of a statement held as UTF-32, one element per character: the codes that

@@ -10,12 +10,6 @@ LineList::LineList(std::initializer_list<CodeLine> lines) {
   for (const CodeLine& line : lines) append(line);
 }
 
-std::span<const std::uint8_t> LineList::content(std::size_t i) const {
-  const std::size_t s = slot(i);
-  const std::size_t begin = s == 0 ? 0 : ends_[s - 1];
-  return {bytes_.data() + begin, ends_[s] - begin};
-}
-
 void LineList::append(std::int16_t lineNumber, std::span<const std::uint8_t> content) {
   dropPending();
   bytes_.append(content);
@@ -23,11 +17,10 @@ void LineList::append(std::int16_t lineNumber, std::span<const std::uint8_t> con
 }
 
 void LineList::commitPending(std::int16_t lineNumber) {
-  if (!order_.empty()) order_.push_back(numbers_.size());
-  const std::size_t length = bytes_.size() - contentEnd();
-  if (length > longestContent_) longestContent_ = length;
-  numbers_.push_back(lineNumber);
-  ends_.push_back(bytes_.size());
+  const std::size_t length = bytes_.size() - committed_;
+  longestContent_ = std::max(longestContent_, length);
+  entries_.push_back(Entry(committed_, length, lineNumber));
+  committed_ = bytes_.size();
 }
 
 namespace {
@@ -45,21 +38,21 @@ constexpr std::size_t countingSortFrom = 1 << 16;
 
 void LineList::sortByLineNumber() {
   const std::size_t n = size();
-  GrowableBuffer<std::size_t> sorted;
-  std::size_t* out = sorted.room(n);
   if (n < countingSortFrom) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = slot(i);
-    std::stable_sort(out, out + n,
-                     [this](std::size_t a, std::size_t b) { return numbers_[a] < numbers_[b]; });
-  } else {
-    std::vector<std::size_t> start(1 << 16, 0);
-    for (std::size_t i = 0; i < n; ++i) ++start[sortKey(lineNumber(i))];
-    std::size_t sum = 0;
-    for (std::size_t& count : start) sum += std::exchange(count, sum);
-    for (std::size_t i = 0; i < n; ++i) out[start[sortKey(lineNumber(i))]++] = slot(i);
+    std::stable_sort(entries_.data(), entries_.data() + n, [](const Entry& a, const Entry& b) {
+      return a.lineNumber() < b.lineNumber();
+    });
+    return;
   }
+  std::vector<std::size_t> start(1 << 16, 0);
+  for (std::size_t i = 0; i < n; ++i) ++start[sortKey(entries_[i].lineNumber())];
+  std::size_t sum = 0;
+  for (std::size_t& count : start) sum += std::exchange(count, sum);
+  GrowableBuffer<Entry> sorted;
+  Entry* out = sorted.room(n);
+  for (std::size_t i = 0; i < n; ++i) out[start[sortKey(entries_[i].lineNumber())]++] = entries_[i];
   sorted.grow(n);
-  order_ = std::move(sorted);
+  entries_ = std::move(sorted);
 }
 
 }  // namespace converter

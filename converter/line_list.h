@@ -11,20 +11,22 @@
 namespace converter {
 
 // An ordered list of program lines, held compactly: the contents back to back in one byte
-// buffer, with a line number and an end offset per line, and no allocation per line. This is
-// the list that the readers build and the writers take; element i reads as a line number and
-// a view of its content, or as a CodeLine copy.
+// buffer, and per line one 16-byte entry with its number and where its content lies; no
+// allocation per line. This is the list that the readers build and the writers take; element
+// i reads as a line number and a view of its content, or as a CodeLine copy.
 class LineList {
  public:
   LineList() = default;
   LineList(std::initializer_list<CodeLine> lines);
 
-  std::size_t size() const { return numbers_.size(); }
-  bool empty() const { return numbers_.empty(); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
 
-  std::int16_t lineNumber(std::size_t i) const { return numbers_[slot(i)]; }
+  std::int16_t lineNumber(std::size_t i) const { return entries_[i].lineNumber(); }
   // A view of line i's content, valid until the list is next changed.
-  std::span<const std::uint8_t> content(std::size_t i) const;
+  std::span<const std::uint8_t> content(std::size_t i) const {
+    return {bytes_.data() + entries_[i].begin, entries_[i].length()};
+  }
   // A copy of line i as a value of its own.
   CodeLine line(std::size_t i) const {
     return {lineNumber(i), Bytes(content(i).begin(), content(i).end())};
@@ -34,12 +36,13 @@ class LineList {
   std::size_t longestContent() const { return longestContent_; }
 
   // Calls visit(lineNumber, content) for each line in list order while visit returns true;
-  // gives false when visit stopped it. Reads ahead in memory, as a sort scatters the lines
-  // over their storage.
+  // gives false when visit stopped it. Reads the contents ahead, as a sort scatters them over
+  // their storage.
   template <class Visit>
   bool forEach(Visit&& visit) const {
+    constexpr std::size_t readAhead = 8;
     for (std::size_t i = 0; i < size(); ++i) {
-      if (!order_.empty()) readAhead(i);
+      if (i + readAhead < size()) __builtin_prefetch(bytes_.data() + entries_[i + readAhead].begin);
       if (!visit(lineNumber(i), content(i))) return false;
     }
     return true;
@@ -56,32 +59,31 @@ class LineList {
   void pendingGrow(std::size_t n) { bytes_.grow(n); }
   void pendingPush(std::uint8_t code) { bytes_.push_back(code); }
   void commitPending(std::int16_t lineNumber);
-  void dropPending() { bytes_.truncate(contentEnd()); }
+  void dropPending() { bytes_.truncate(committed_); }
 
   // Reorders the lines into ascending order of their signed line numbers; lines with equal
   // numbers keep their order. No line is dropped, merged or changed.
   void sortByLineNumber();
 
  private:
-  std::size_t slot(std::size_t i) const { return order_.empty() ? i : order_[i]; }
-  std::size_t contentEnd() const { return ends_.empty() ? 0 : ends_[ends_.size() - 1]; }
-  // Asks the processor to fetch what lines a little after line i will need: their entries,
-  // then, once those have arrived, their contents.
-  void readAhead(std::size_t i) const {
-    constexpr std::size_t distance = 16;
-    if (i + 2 * distance < size()) {
-      const std::size_t s = order_[i + 2 * distance];
-      __builtin_prefetch(&numbers_[s]);
-      __builtin_prefetch(&ends_[s]);
-      if (s != 0) __builtin_prefetch(&ends_[s - 1]);
-    }
-    if (i + distance < size()) __builtin_prefetch(content(i + distance).data());
-  }
+  // One line: the offset of its content in bytes_, then its length (up to 2^48) and its
+  // number packed in one word.
+  struct Entry {
+    std::uint64_t begin;
+    std::uint64_t lengthAndNumber;
 
-  GrowableBuffer<std::uint8_t> bytes_;    // contents in append order, then a pending one
-  GrowableBuffer<std::int16_t> numbers_;  // line numbers in append order
-  GrowableBuffer<std::size_t> ends_;      // end offset of each content in bytes_
-  GrowableBuffer<std::size_t> order_;     // append indices in list order; empty: as appended
+    Entry(std::size_t begin, std::size_t length, std::int16_t lineNumber)
+        : begin(begin),
+          lengthAndNumber(static_cast<std::uint64_t>(length) << 16 |
+                          static_cast<std::uint16_t>(lineNumber)) {}
+    std::size_t length() const { return static_cast<std::size_t>(lengthAndNumber >> 16); }
+    std::int16_t lineNumber() const { return static_cast<std::int16_t>(lengthAndNumber & 0xFFFF); }
+  };
+  static_assert(sizeof(Entry) == 16);
+
+  GrowableBuffer<std::uint8_t> bytes_;  // committed contents in append order, then a pending one
+  GrowableBuffer<Entry> entries_;       // in list order
+  std::size_t committed_ = 0;           // end of the committed contents in bytes_
   std::size_t longestContent_ = 0;
 };
 

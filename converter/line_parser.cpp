@@ -37,11 +37,11 @@ bool readStatement(TextInput& input, LineList& lines) {
     // mixes ASCII and kana too irregularly for a branch to be predicted.
     for (; i < run.size(); ++i) {
       const char32_t c = run[i];
-      if (c == U'\n' || c == U'\r') break;
-      const Codes codes = charToBytes(c);
-      out[0] = codes.code[0];
-      out[1] = codes.code[1];
-      out += codes.count;
+      if (c <= U'\r' && (c == U'\n' || c == U'\r')) break;
+      const std::uint32_t packed = charToPackedCodes(c);
+      out[0] = static_cast<std::uint8_t>(packed);
+      out[1] = static_cast<std::uint8_t>(packed >> 8);
+      out += packed >> 16;
     }
     lines.pendingGrow(static_cast<std::size_t>(out - begin));
     input.skip(i);
