@@ -36,7 +36,7 @@ long DescriptorWriter::write(const std::uint8_t* bytes, std::size_t size) {
 }
 
 InputBytes::InputBytes(BlockReader& reader)
-    : reader_(reader), block_(std::make_unique<std::uint8_t[]>(streamBlockSize)) {}
+    : reader_(reader), block_(std::make_unique_for_overwrite<std::uint8_t[]>(streamBlockSize)) {}
 
 std::span<const std::uint8_t> InputBytes::next() {
   if (ended_) return {};
@@ -51,8 +51,8 @@ InputText::InputText(BlockReader& reader, std::string codeset)
     : reader_(reader),
       codeset_(std::move(codeset)),
       decoder_(openDecoder(codeset_)),
-      bytes_(std::make_unique<std::uint8_t[]>(streamBlockSize)),
-      chars_(std::make_unique<char32_t[]>(streamBlockSize)) {}
+      bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(streamBlockSize)),
+      chars_(std::make_unique_for_overwrite<char32_t[]>(streamBlockSize)) {}
 
 converter::TextPiece InputText::fail(std::string description) {
   failure_ = Failure{std::move(description)};
@@ -98,7 +98,7 @@ Output::Output(BlockWriter& writer, std::string codeset)
     : writer_(writer),
       codeset_(std::move(codeset)),
       encoder_(openEncoder(codeset_)),
-      buffer_(std::make_unique<std::uint8_t[]>(streamBlockSize)) {}
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(streamBlockSize)) {}
 
 bool Output::putBytes(std::span<const std::uint8_t> piece) {
   if (stopped()) return false;

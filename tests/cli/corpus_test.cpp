@@ -192,7 +192,7 @@ TEST_P(CorpusEucJp, ReadsOriginal) {
   // The non-ASCII statements that the reader reaches in the originals, with their codes when
   // read as EUC-JP: "'" and the kanji U+95A4 (B9 DE) and U+59D4 (B0 D1).
   const std::map<std::string, std::string> decoded = {
-      {"'" + bytes({0xB9, 0xDE, 0xB0, 0xD1}), "'" + bytes({0x8F, 0x8F})},
+      {bytes({'\'', 0xB9, 0xDE, 0xB0, 0xD1}), bytes({'\'', 0x8F, 0x8F})},
   };
   TextScan scan = scanProgramText(input, false);
   sortByNumber(scan.lines);

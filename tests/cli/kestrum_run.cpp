@@ -59,10 +59,10 @@ std::string firstDifference(std::string_view actual, std::string_view expected) 
      << at;
   const std::size_t from = at < 16 ? 0 : at - 16;
   auto window = [&](std::string_view s) {
-    return "\"" + escapeBytes(s.substr(std::min(from, s.size()), 48)) + "\"";
+    return escapeBytes(s.substr(std::min(from, s.size()), 48));
   };
-  os << " (from offset " << from << ": actual " << window(actual) << ", expected "
-     << window(expected) << ")";
+  os << " (from offset " << from << ": actual \"" << window(actual) << "\", expected \""
+     << window(expected) << "\")";
   return os.str();
 }
 
