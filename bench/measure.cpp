@@ -3,7 +3,8 @@
 //   measure [--repeat N] [--input FILE] [--pipe-writes BYTES] -- COMMAND [ARGUMENT...]
 //
 // Standard input is FILE (default /dev/null), opened directly, or with --pipe-writes sent
-// through a pipe in writes of BYTES each; standard output goes to /dev/null. With --repeat,
+// through a pipe in writes of BYTES each; standard output and standard error go to
+// /dev/null. With --repeat,
 // the command runs N times one after another and the figures are the mean time per run and
 // the largest peak. Prints "SECONDS KIB" on one line; exits non-zero if the command could
 // not be run.
@@ -50,6 +51,7 @@ Run runOnce(char** command, const char* input, std::size_t pipeWrites) {
   if (child == 0) {
     ::dup2(pipeWrites != 0 ? pipeFds[0] : inputFd, 0);
     ::dup2(devNull, 1);
+    ::dup2(devNull, 2);
     if (pipeWrites != 0) ::close(pipeFds[1]);
     ::execvp(command[0], command);
     _exit(127);

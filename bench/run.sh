@@ -66,8 +66,8 @@ seconds() { median 1 "$1"; }
 mib() { awk -v k="$(median 2 "$1")" 'BEGIN { printf "%.1f", k / 1024 }'; }
 input_mib=$(awk -v b="$(stat -c %s "$data/text")" 'BEGIN { printf "%.1f", b / 1048576 }')
 
-row() {  # row WHAT MEASURED BASE LIMIT UNIT
-  awk -v what="$1" -v a="$2" -v b="$3" -v limit="$4" -v unit="$5" 'BEGIN {
+row() {  # row WHAT MEASURED BASE LIMIT
+  awk -v what="$1" -v a="$2" -v b="$3" -v limit="$4" 'BEGIN {
     ratio = a / b
     printf "%-44s %10.4f %10.4f %8.3f %8s  %s\n", what, a, b, ratio, "<= " limit, ratio <= limit ? "met" : "NOT MET"
   }'

@@ -7,7 +7,7 @@
 # directory that it names.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-all=(image_reader_fuzz text_reader_fuzz round_trip_fuzz decoder_fuzz)
+all=(image_reader_fuzz text_reader_fuzz round_trip_fuzz decoder_fuzz encoder_fuzz)
 if [[ $# -lt 1 || ! $1 =~ ^[0-9]+$ ]]; then
   echo "usage: $0 SECONDS [TARGET...]   (targets: ${all[*]})" >&2
   exit 2
