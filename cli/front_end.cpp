@@ -1,8 +1,8 @@
 #include "cli/front_end.h"
 
 #include <string>
-#include <vector>
 #include <variant>
+#include <vector>
 
 #include "converter/image_layout.h"
 #include "converter/image_reader.h"
