@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 
 namespace cli {
 namespace {
@@ -105,10 +106,23 @@ class IconvEncoder final : public Encoder {
   std::unique_ptr<IconvHandle> handle_;
 };
 
-// An ASCII run is taken a chunk at a time, one test of the chunk's high bits and then a
-// plain widening or narrowing copy, which the compiler turns into vector instructions; the
-// end of the run goes byte by byte.
-constexpr std::size_t asciiChunk = 16;
+// An ASCII run is taken eight bytes at a time: one load and one test of their high bits
+// give how many of them are ASCII, and all eight are widened (those past the run are
+// overwritten later), so short runs cost no more than long ones.
+constexpr std::size_t asciiChunk = 8;
+constexpr std::uint64_t highBits = 0x8080808080808080;
+
+// How many of the eight bytes loaded into `word` from p, in memory order, come before the
+// first with its high bit set.
+inline std::size_t asciiBytes(std::uint64_t word) {
+  const std::uint64_t high = word & highBits;
+  if (high == 0) return asciiChunk;
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(high)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(high)) / 8;
+  }
+}
 
 class Utf8Decoder final : public Decoder {
  public:
@@ -127,12 +141,13 @@ class Utf8Decoder final : public Decoder {
       if (lead < 0x80) {
         while (static_cast<std::size_t>(end - p) >= asciiChunk &&
                static_cast<std::size_t>(outEnd - q) >= asciiChunk) {
-          std::uint8_t bits = 0;
-          for (std::size_t k = 0; k < asciiChunk; ++k) bits |= p[k];
-          if (bits >= 0x80) break;
+          std::uint64_t word;
+          std::memcpy(&word, p, asciiChunk);
+          const std::size_t n = asciiBytes(word);
           for (std::size_t k = 0; k < asciiChunk; ++k) q[k] = p[k];
-          p += asciiChunk;
-          q += asciiChunk;
+          p += n;
+          q += n;
+          if (n != asciiChunk) break;
         }
         while (p != end && q != outEnd && *p < 0x80) *q++ = *p++;
         continue;

@@ -40,7 +40,7 @@ bool readStatement(TextInput& input, LineList& lines) {
       if (c <= U'\r' && (c == U'\n' || c == U'\r')) break;
       const std::uint32_t packed = charToPackedCodes(c);
       out[0] = static_cast<std::uint8_t>(packed);
-      out[1] = static_cast<std::uint8_t>(packed >> 8);
+      out[1] = static_cast<std::uint8_t>(packed >> 8);  // kept only for two codes
       out += packed >> 16;
     }
     lines.pendingGrow(static_cast<std::size_t>(out - begin));
