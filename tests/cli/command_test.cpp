@@ -69,13 +69,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Rows of the tables below are named for gtest by their `name` field.
-template <typename Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& info) {
-  return info.param.name;
-}
-
-// gtest prints a row of a table by its name.
+// gtest prints a row of a table by its name (found by argument-dependent lookup, so it
+// stands in the namespace of the rows).
 template <typename Row>
 requires requires(const Row& row) { row.name; }
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }

@@ -118,4 +118,10 @@ std::string readFile(const std::string& path);
 // True when `actual` equals `expected` byte for byte; else says where they first differ.
 ::testing::AssertionResult SameBytes(std::string_view actual, std::string_view expected);
 
+// Names the rows of a parameterized table for gtest by their `name` field.
+template <typename Row>
+std::string rowName(const ::testing::TestParamInfo<Row>& info) {
+  return info.param.name;
+}
+
 }  // namespace e2e
