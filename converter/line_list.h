@@ -10,10 +10,11 @@
 
 namespace converter {
 
-// An ordered list of program lines, held compactly: the contents back to back in one byte
-// buffer, and per line one 16-byte entry with its number and where its content lies; no
-// allocation per line. This is the list that the readers build and the writers take; element
-// i reads as a line number and a view of its content, or as a CodeLine copy.
+// An ordered list of program lines, held compactly, with no allocation per line: the
+// contents back to back in one byte buffer, each followed by its length, and per line one
+// 8-byte entry with its number and where its content ends. This is the list that the readers
+// build and the writers take; element i reads as a line number and a view of its content, or
+// as a CodeLine copy.
 class LineList {
  public:
   LineList() = default;
@@ -22,11 +23,11 @@ class LineList {
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
 
-  std::int16_t lineNumber(std::size_t i) const { return entries_[i].lineNumber(); }
-  // A view of line i's content, valid until the list is next changed.
-  std::span<const std::uint8_t> content(std::size_t i) const {
-    return {bytes_.data() + entries_[i].begin, entries_[i].length()};
+  std::int16_t lineNumber(std::size_t i) const {
+    return static_cast<std::int16_t>(entries_[i] & 0xFFFF);
   }
+  // A view of line i's content, valid until the list is next changed.
+  std::span<const std::uint8_t> content(std::size_t i) const;
   // A copy of line i as a value of its own.
   CodeLine line(std::size_t i) const {
     return {lineNumber(i), Bytes(content(i).begin(), content(i).end())};
@@ -42,7 +43,12 @@ class LineList {
   bool forEach(Visit&& visit) const {
     constexpr std::size_t readAhead = 8;
     for (std::size_t i = 0; i < size(); ++i) {
-      if (i + readAhead < size()) __builtin_prefetch(bytes_.data() + entries_[i + readAhead].begin);
+      if (i + readAhead < size()) {
+        // The two cache lines before the end of the record: most contents lie within them.
+        const std::uint8_t* end = bytes_.data() + recordEnd(entries_[i + readAhead]);
+        __builtin_prefetch(end - 1);
+        __builtin_prefetch(end - 64);
+      }
       if (!visit(lineNumber(i), content(i))) return false;
     }
     return true;
@@ -66,24 +72,18 @@ class LineList {
   void sortByLineNumber();
 
  private:
-  // One line: the offset of its content in bytes_, then its length (up to 2^48) and its
-  // number packed in one word.
-  struct Entry {
-    std::uint64_t begin;
-    std::uint64_t lengthAndNumber;
+  // Each content in bytes_ is followed by its length: one byte below 0xFF, otherwise eight
+  // bytes (little-endian) and then 0xFF. An entry holds the offset just past that length
+  // (up to 2^48) above the line number's 16 bits.
+  static constexpr std::uint8_t longLength = 0xFF;
+  static constexpr std::size_t longLengthSize = 8;
+  static std::size_t recordEnd(std::uint64_t entry) {
+    return static_cast<std::size_t>(entry >> 16);
+  }
 
-    Entry(std::size_t begin, std::size_t length, std::int16_t lineNumber)
-        : begin(begin),
-          lengthAndNumber(static_cast<std::uint64_t>(length) << 16 |
-                          static_cast<std::uint16_t>(lineNumber)) {}
-    std::size_t length() const { return static_cast<std::size_t>(lengthAndNumber >> 16); }
-    std::int16_t lineNumber() const { return static_cast<std::int16_t>(lengthAndNumber & 0xFFFF); }
-  };
-  static_assert(sizeof(Entry) == 16);
-
-  GrowableBuffer<std::uint8_t> bytes_;  // committed contents in append order, then a pending one
-  GrowableBuffer<Entry> entries_;       // in list order
-  std::size_t committed_ = 0;           // end of the committed contents in bytes_
+  GrowableBuffer<std::uint8_t> bytes_;  // committed contents with their lengths, then a pending one
+  GrowableBuffer<std::uint64_t> entries_;  // in list order
+  std::size_t committed_ = 0;              // end of the committed records in bytes_
   std::size_t longestContent_ = 0;
 };
 

@@ -23,6 +23,23 @@ TEST(LineList, KeepsLinesInAppendOrder) {
   EXPECT_EQ(list.line(2).content(), (Bytes{0x00, 0x42}));
 }
 
+// Contents from empty to longer than any record, around the lengths stored in one byte.
+TEST(LineList, KeepsContentsOfAnyLength) {
+  std::vector<Line> lines;
+  for (std::size_t length : {0u, 1u, 254u, 255u, 256u, 70000u, 0u}) {
+    Bytes content(length);
+    for (std::size_t k = 0; k < length; ++k) content[k] = static_cast<std::uint8_t>(k * 7 + length);
+    lines.push_back({static_cast<std::int16_t>(length), content});
+  }
+  LineList list = listOf(lines);
+  EXPECT_EQ(linesOf(list), lines);
+  EXPECT_EQ(list.longestContent(), 70000u);
+  list.sortByLineNumber();
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const Line& a, const Line& b) { return a.number < b.number; });
+  EXPECT_EQ(linesOf(list), lines);
+}
+
 TEST(LineList, BuildsAPendingContentInPlaceOrForgetsIt) {
   LineList list;
   list.pendingPush(0x41);
