@@ -3,7 +3,7 @@
 # installs the missing ones when run as root, otherwise prints the command that would.
 set -euo pipefail
 
-packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev locales libc-bin time)
+packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev locales libc-bin)
 
 missing=()
 for package in "${packages[@]}"; do
