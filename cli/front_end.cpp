@@ -28,9 +28,10 @@ constexpr std::u32string_view failurePrefix = U"err: ";
 }  // namespace
 
 std::optional<Failure> main(std::span<const std::string_view> arguments, Streams& streams) {
+  // No argument reads as an empty one, which is neither command word.
   const std::string_view command = arguments.empty() ? std::string_view{} : arguments.front();
-  if (!arguments.empty() && command == "bt") return binaryToText(streams);
-  if (!arguments.empty() && command == "tb") return textToBinary(streams);
+  if (command == "bt") return binaryToText(streams);
+  if (command == "tb") return textToBinary(streams);
   fail(streams);
   return std::nullopt;
 }

@@ -18,7 +18,7 @@ class PieceBuffer {
   // Room for at least n characters (n at most the capacity); false once the sink has stopped.
   bool reserve(std::size_t n) { return chars_.size() - size_ >= n || flush(); }
   bool flush() {
-    if (size_ != 0 && stopped_ == false) stopped_ = !sink_.put({chars_.data(), size_});
+    if (size_ != 0 && !stopped_) stopped_ = !sink_.put({chars_.data(), size_});
     size_ = 0;
     return !stopped_;
   }
