@@ -25,6 +25,20 @@ constexpr std::u32string_view usageText =
 
 constexpr std::u32string_view failurePrefix = U"err: ";
 
+Failure unstorableFailure(const converter::UnstorableLine& line) {
+  switch (line.fault) {
+    case converter::UnstorableLine::Fault::tooLong:
+      return {"line " + std::to_string(line.lineNumber) +
+              " is too long: " + std::to_string(line.length) + " codes, a line holds at most " +
+              std::to_string(converter::image::maxContentLength)};
+    case converter::UnstorableLine::Fault::numberedZero:
+      break;
+  }
+  return {
+      "a line numbered 0 cannot be stored: an image ends its program at line number 0 "
+      "(line numbers are kept modulo 65536)"};
+}
+
 }  // namespace
 
 std::optional<Failure> main(std::span<const std::string_view> arguments, Streams& streams) {
@@ -44,11 +58,11 @@ std::optional<Failure> textToBinary(Streams& streams) {
     if (!lines) return input.failure();
   }
   lines->sortByLineNumber();
-  if (const auto overlong = converter::toBinary(*lines, streams.output.bytes())) {
-    return Failure{"line " + std::to_string(overlong->lineNumber) + " is too long: " +
-                   std::to_string(overlong->length) + " codes, a line holds at most " +
-                   std::to_string(converter::image::maxContentLength)};
+  // Nothing is written for a program that cannot be stored whole.
+  if (const auto unstorable = converter::findUnstorableLine(*lines)) {
+    return unstorableFailure(*unstorable);
   }
+  (void)converter::toBinary(*lines, streams.output.bytes());  // refuses nothing checked above
   return std::nullopt;
 }
 

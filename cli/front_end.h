@@ -25,7 +25,8 @@ std::optional<Failure> main(std::span<const std::string_view> arguments, Streams
 
 // Program text on standard input becomes the program image on standard output, its lines
 // sorted by number. Fails on input that cannot be read or decoded where the reader needs it,
-// and on a line too long for the image (then nothing is written).
+// and on a line that the image cannot store (too long, or numbered 0); then nothing is
+// written.
 std::optional<Failure> textToBinary(Streams& streams);
 
 // A program image on standard input becomes the program text, sorted by number, or the line

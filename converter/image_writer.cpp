@@ -41,6 +41,20 @@ std::optional<OverlongLine> findOverlongLine(const LineList& lines) {
   return std::nullopt;
 }
 
+std::optional<UnstorableLine> findUnstorableLine(const LineList& lines) {
+  // Contents are looked at only when some line is too long: the numbers alone are cheaper.
+  const bool anyTooLong = lines.longestContent() > image::maxContentLength;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::int16_t number = lines.lineNumber(i);
+    const std::size_t length = anyTooLong || number == 0 ? lines.content(i).size() : 0;
+    if (length > image::maxContentLength) {
+      return UnstorableLine{UnstorableLine::Fault::tooLong, number, length};
+    }
+    if (number == 0) return UnstorableLine{UnstorableLine::Fault::numberedZero, number, length};
+  }
+  return std::nullopt;
+}
+
 std::optional<OverlongLine> toBinary(const LineList& lines, ByteSink& sink) {
   if (auto overlong = findOverlongLine(lines)) return overlong;
   // Wide and signed: the records of many lines can sum past any 16-bit count and past 1024.

@@ -26,6 +26,23 @@ std::size_t putLine(std::int16_t lineNumber, std::span<const std::uint8_t> conte
 // line fits.
 std::optional<OverlongLine> findOverlongLine(const LineList& lines);
 
+// A line that a program image cannot store so that it reads back, and why.
+struct UnstorableLine {
+  enum class Fault {
+    tooLong,       // its content is longer than a record can describe
+    numberedZero,  // its record would read as the end of the program
+  };
+  Fault fault;
+  std::int16_t lineNumber;
+  std::size_t length;  // codes in its content
+  bool operator==(const UnstorableLine&) const = default;
+};
+
+// The first line, in list order, that a program image cannot store so that it reads back:
+// one with more than image::maxContentLength codes, or one numbered 0. None when every line
+// can be stored. toBinary refuses only the first kind; line 0 it writes as it is.
+std::optional<UnstorableLine> findUnstorableLine(const LineList& lines);
+
 // Writes the program image of the lines, in list order and unchecked otherwise, to the sink
 // while producing it: each line's record, then 0x00 bytes up to 1024 bytes in all. When a
 // line is too long for a record, nothing at all is written and that line is given back.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "converter/test_support.h"
@@ -116,6 +117,38 @@ TEST(ImageWriter, RefusesContentsLongerThanARecordCanHold) {
   EXPECT_EQ(toBinary(lines, sink), (OverlongLine{20, 255}));
   EXPECT_TRUE(sink.bytes.empty()) << "nothing may be written before the check";
   EXPECT_EQ(findOverlongLine(listOf({{1, repeat(0x41, 254)}})), std::nullopt);
+}
+
+// A line numbered 0 would end the program where it stands, and a content of more than 254
+// codes has no record; the first such line in list order is the one given.
+TEST(ImageWriter, FindsTheFirstLineAnImageCannotStore) {
+  using Fault = UnstorableLine::Fault;
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    std::optional<UnstorableLine> expected;
+  };
+  const Case cases[] = {
+      {"no lines", {}, std::nullopt},
+      {"every number but 0, contents up to 254",
+       {{-32768, {0x41}}, {-1, {}}, {1, repeat(0x41, 254)}, {32767, {0x42}}},
+       std::nullopt},
+      {"line 0",
+       {{-5, {0x41}}, {0, {0x42}}, {10, {0x43}}},
+       UnstorableLine{Fault::numberedZero, 0, 1}},
+      {"line 0, empty content", {{0, {}}}, UnstorableLine{Fault::numberedZero, 0, 0}},
+      {"too long before line 0",
+       {{-1, repeat(0x41, 300)}, {0, {0x42}}},
+       UnstorableLine{Fault::tooLong, -1, 300}},
+      {"line 0 before too long",
+       {{0, {0x42}}, {5, repeat(0x41, 255)}},
+       UnstorableLine{Fault::numberedZero, 0, 1}},
+      {"line 0 too long", {{0, repeat(0x41, 255)}}, UnstorableLine{Fault::tooLong, 0, 255}},
+      {"too long after the first line",
+       {{3, {0x41}}, {4, repeat(0x41, 255)}, {5, repeat(0x41, 300)}},
+       UnstorableLine{Fault::tooLong, 4, 255}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(findUnstorableLine(listOf(c.lines)), c.expected) << c.name;
 }
 
 }  // namespace

@@ -69,7 +69,12 @@ ParseOutcome parseLine(TextInput& input, LineList& lines) {
   if (!input.available()) return rejectedOrFailed();
   const char32_t first = input.rest().front();
   if (first == U'\r' || first == U'\n') return ParseOutcome::rejected;
-  if (!readStatement(input, lines)) return rejectedOrFailed();
+  if (!readStatement(input, lines)) {
+    // A statement that runs to the end of the text makes a last line without a line end.
+    if (input.failed()) return rejectedOrFailed();
+    lines.commitPending(static_cast<std::int16_t>(number));
+    return ParseOutcome::accepted;
+  }
 
   if (input.rest().front() == U'\r') {
     input.skip(1);

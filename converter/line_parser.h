@@ -47,9 +47,10 @@ enum class ParseOutcome { accepted, rejected, sourceFailed };
 
 // Parses one numbered line at the read position: one or more ASCII digits (their value kept
 // modulo 65536 as a signed 16-bit number), one space, a statement of one or more characters
-// other than CR and LF, and LF or CR LF. An accepted line is appended to lines with the codes
-// of its statement as its content, and the read position moves past its line end; the next
-// character is not asked for. Anything else is rejected, silently, decided by the first
+// other than CR and LF, and LF, CR LF or the end of the text (a last line without a line
+// end). An accepted line is appended to lines with the codes of its statement as its
+// content, and the read position moves past its line end; the next character is not asked
+// for. Anything else is rejected, silently, decided by the first
 // character that breaks the form (the end of the text included), with nothing appended; the
 // read position is then meaningless, as reading ends there. A run that spans pieces is
 // scanned once, piece by piece. sourceFailed: the source failed while a character was needed.

@@ -96,7 +96,9 @@ const std::vector<Case>& cases() {
       {U"10 A\rB\n", rejected},
       {U"10 A\r\r\n", rejected},
       {U"10 A\r", rejected},
-      {U"10 A", rejected},
+      {U"10 A", line(10, ascii("A"), 4)},
+      {U"10  ", line(10, ascii(" "), 4)},
+      {U"10 A\u30AC", line(10, {0x41, 0xB6, 0xDE}, 5)},
       {U"10 ", rejected},
       {U"10", rejected},
       {U"", rejected},
@@ -138,7 +140,8 @@ TEST(LineParser, AsksOnlyForTheCharactersItNeeds) {
       {U"10\tA\n", 3},       // rejected by the tab
       {U"X10 A\n", 1},       // rejected by the first character
       {U"10", 3},            // after the digits once more, to learn of the end
-      {U"10 A", 5},          // the end after the statement
+      {U"10 A", 5},          // accepted at the end after the statement
+      {U"10 A\r", 6},        // rejected by the end after the CR
   };
   for (const Ask& ask : asks) {
     MemoryTextSource source = MemoryTextSource::charByChar(ask.text);

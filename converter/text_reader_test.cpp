@@ -37,7 +37,11 @@ const std::vector<Case>& cases() {
       {"byte order mark first", U"\uFEFF10 A\n", {}},
       {"input order kept", U"30 C\n10 A\n10 B\n", {{30, {0x43}}, {10, {0x41}}, {10, {0x42}}}},
       {"empty line ends the program", U"10 A\n\n20 B\n", {{10, {0x41}}}},
-      {"last line without line end dropped", U"10 A\n20 B", {{10, {0x41}}}},
+      {"last line without line end kept", U"10 A\n20 B", {{10, {0x41}}, {20, {0x42}}}},
+      {"only line without line end kept", U"10 A", {{10, {0x41}}}},
+      {"CR at the end ends the program", U"10 A\n20 B\r", {{10, {0x41}}}},
+      {"number at the end ends the program", U"10 A\n20", {{10, {0x41}}}},
+      {"number and space at the end end the program", U"10 A\n20 ", {{10, {0x41}}}},
       {"last line with line end kept", U"10 A\n20 B\n", {{10, {0x41}}, {20, {0x42}}}},
       {"CR LF lines", U"10 A\r\n20 B\r\n", {{10, {0x41}}, {20, {0x42}}}},
       {"CR without LF ends the program", U"10 A\r\n20 B\rC\n30 D\n", {{10, {0x41}}}},
@@ -70,6 +74,7 @@ TEST(TextReader, AsksNoFurtherThanTheEndOfTheProgram) {
       {"empty text: once, for the end", U"", 1},
       {"nothing after an empty line's LF", U"10 A\n\n20 B\n", 6},
       {"once more after a final LF", U"10 A\n20 B\n", 11},
+      {"nothing after the end of a last line without LF", U"10 A\n20 B", 10},
       {"nothing after the rejecting tab", U"10 A\n2\tB\n", 7},
   };
   for (const Ask& ask : asks) {
@@ -83,12 +88,14 @@ TEST(TextReader, AsksNoFurtherThanTheEndOfTheProgram) {
 }
 
 TEST(TextReader, GivesNoLinesWhenTheSourceFails) {
-  // Two good lines in one-character pieces; a failure at any request up to the one after the
-  // last LF loses every line.
-  const std::u32string text = U"10 A\n20 B\n";
-  for (int failAt = 1; failAt <= static_cast<int>(text.size()) + 1; ++failAt) {
-    MemoryTextSource source = MemoryTextSource::charByChar(text, failAt);
-    EXPECT_EQ(fromText(source), std::nullopt) << "failing at request " << failAt;
+  // Two good lines in one-character pieces, the last with or without its LF; a failure at any
+  // request up to the one that would report the end loses every line.
+  for (const std::u32string text : {U"10 A\n20 B\n", U"10 A\n20 B"}) {
+    for (int failAt = 1; failAt <= static_cast<int>(text.size()) + 1; ++failAt) {
+      MemoryTextSource source = MemoryTextSource::charByChar(text, failAt);
+      EXPECT_EQ(fromText(source), std::nullopt)
+          << text.size() << " characters, failing at request " << failAt;
+    }
   }
   // A failure after the rejecting character is never reached.
   MemoryTextSource late = MemoryTextSource::charByChar(U"10 A\nX", 7);

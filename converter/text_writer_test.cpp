@@ -66,8 +66,9 @@ TEST(TextWriter, StopsWhenTheSinkStops) {
   EXPECT_LT(sink.text.size(), 50000u);
 }
 
-// What a written text reads back as: the lines up to the first one with a negative number or
-// an empty content, their codes as the character set maps them there and back.
+// What a written text reads back as, with or without its final line feed: the lines up to
+// the first one with a negative number or an empty content, their codes as the character set
+// maps them there and back.
 TEST(TextWriter, ReadsBackAsTheSameLinesWhereTheCodesComeBack) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
@@ -88,10 +89,16 @@ TEST(TextWriter, ReadsBackAsTheSameLinesWhereTheCodesComeBack) {
       }
       expected.push_back(back);
     }
-    MemoryTextSource source(textOf(lines));
+    const std::u32string text = textOf(lines);
+    MemoryTextSource source(text);
     std::optional<LineList> read = fromText(source);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(linesOf(*read), expected) << "round " << round;
+    if (text.empty()) continue;
+    MemoryTextSource unended(text.substr(0, text.size() - 1));
+    read = fromText(unended);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(linesOf(*read), expected) << "round " << round << ", no final line feed";
   }
 }
 

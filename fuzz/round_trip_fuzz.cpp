@@ -2,7 +2,8 @@
 // against plain models of the two formats, and reads each back: the image gives the lines up
 // to the first line numbered 0, less a final 0x00 of an even-length content; the text gives
 // the lines up to the first one with a negative number or an empty content, each code as the
-// character set brings it back. A sink that refuses a piece must get nothing after it.
+// character set brings it back, with or without its final line feed. A sink that refuses a piece
+// must get nothing after it.
 //
 // Input: one byte that chooses at which piece the refusing sinks stop, then per line two
 // bytes of the line number (little-endian), a byte whose value modulo 255 is the content
@@ -204,6 +205,14 @@ void checkText(const std::vector<Line>& lines, std::uint8_t refuseChoice) {
   const std::optional<converter::LineList> read = converter::fromText(source);
   FUZZ_CHECK(read.has_value(), "text read back");
   FUZZ_CHECK(fuzz::linesOf(*read) == expected, "text read back");
+
+  // Without its final line feed the text reads back the same: a last line needs none.
+  if (text.whole.empty()) return;
+  const std::u32string unended = text.whole.substr(0, text.whole.size() - 1);
+  OnePieceText unendedSource(unended);
+  const std::optional<converter::LineList> readUnended = converter::fromText(unendedSource);
+  FUZZ_CHECK(readUnended.has_value(), "text read back without its final line feed");
+  FUZZ_CHECK(fuzz::linesOf(*readUnended) == expected, "text read back without its final line feed");
 }
 
 }  // namespace

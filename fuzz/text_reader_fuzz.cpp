@@ -78,8 +78,9 @@ struct Expected {
 
 bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-// The line grammar applied to the whole text, line after line up to the first rejected one,
-// with the character-to-codes rules written out one by one.
+// The line grammar applied to the whole text, line after line up to the first rejected one
+// (a last line may lack its line end), with the character-to-codes rules written out one by
+// one.
 Expected readModel(const std::u32string& text) {
   Expected expected;
   const std::size_t size = text.size();
@@ -100,9 +101,10 @@ Expected readModel(const std::u32string& text) {
     const std::size_t statement = i + 1;
     std::size_t end = statement;
     while (end < size && text[end] != U'\r' && text[end] != U'\n') ++end;
-    if (end == statement || end == size) return rejectedAt(end);
-    std::size_t next = end + 1;
-    if (text[end] == U'\r') {
+    if (end == statement) return rejectedAt(end);
+    // A statement that runs to the end of the text is a last line without a line end.
+    std::size_t next = end == size ? size : end + 1;
+    if (end < size && text[end] == U'\r') {
       if (next == size || text[next] != U'\n') return rejectedAt(next);
       ++next;
     }

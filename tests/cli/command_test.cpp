@@ -158,8 +158,8 @@ std::vector<TextRow> textRows() {
        {{10, "first"}, {10, "second"}, {30, "C"}}},
       {"NumberWrapsToSigned16Bits", "40000 X\n10 A\n", {{-25536, "X"}, {10, "A"}}},
       {"SignedOrderAfterWrapping",
-       "65535 M\n0 Z\n32768 N\n70000 W\n",
-       {{-32768, "N"}, {-1, "M"}, {0, "Z"}, {4464, "W"}}},
+       "65535 M\n1 Z\n32768 N\n70000 W\n",
+       {{-32768, "N"}, {-1, "M"}, {1, "Z"}, {4464, "W"}}},
       {"LeadingZeros", "0010 A\n", {{10, "A"}}},
       {"CrLfLineEnds", "10 A\r\n20 B\r\n", {{10, "A"}, {20, "B"}}},
       {"SpacesAfterSeparatorBelongToStatement", "10  A \n", {{10, " A "}}},
@@ -186,8 +186,15 @@ std::vector<TextRow> textRows() {
       {"StopsAtEmptyStatement", "10 A\n20 \n30 C\n", {{10, "A"}}},
       {"StopsAtCrWithoutLf", "10 A\n20 B\rC\n30 D\n", {{10, "A"}}},
       {"StopsAtSign", "10 A\n-20 B\n", {{10, "A"}}},
-      {"DropsLastLineWithoutLineEnd", "10 A\n20 B", {{10, "A"}}},
+      {"KeepsLastLineWithoutLineEnd", "10 A\n20 B", {{10, "A"}, {20, "B"}}},
+      {"KeepsOnlyLineWithoutLineEnd", "10 A", {{10, "A"}}},
+      {"KeepsLastLineWithoutLineEndAfterCrLf", "10 A\r\n20 B", {{10, "A"}, {20, "B"}}},
+      {"SortsLastLineWithoutLineEnd", "20 B\n10 A", {{10, "A"}, {20, "B"}}},
       {"DropsLastLineEndingInCr", "10 A\n20 B\r", {{10, "A"}}},
+      {"StopsAtNumberAtEnd", "10 A\n20", {{10, "A"}}},
+      {"StopsAtEmptyStatementAtEnd", "10 A\n20 ", {{10, "A"}}},
+      {"NegativeNumbersAreStored", "10 B\n65535 A\n32768 C", {{-32768, "C"}, {-1, "A"}, {10, "B"}}},
+      {"LineZeroAfterTheEndIsIgnored", "10 A\n\n0 B\n", {{10, "A"}}},
       {"UndecodableAfterRejectingLetter", "10 A\nX\xFF\xFE", {{10, "A"}}},
       {"UndecodableAfterRejectingTab", "10 A\n1\t\xFF", {{10, "A"}}},
       {"UndecodableAfterEmptyLine", "10 A\n\n\xFF", {{10, "A"}}},
@@ -279,6 +286,7 @@ struct LongRow {
 };
 
 class CommandTextToBinaryTooLong : public ::testing::TestWithParam<LongRow> {};
+class CommandTextToBinaryUnstorable : public ::testing::TestWithParam<LongRow> {};
 
 // A statement of more than 254 codes cannot be written as a record: status 1, no image at all.
 TEST_P(CommandTextToBinaryTooLong, ReportsLine) {
@@ -295,7 +303,34 @@ INSTANTIATE_TEST_SUITE_P(
                       // Each voiced katakana takes two codes: 150 characters are 300 codes.
                       LongRow{"CountsCodesNotCharacters",
                               "20 " + repeat("\xE3\x82\xAC", 150) + "\n",
+                              "line 20 is too long: 300 codes, a line holds at most 254"},
+                      LongRow{"LastLineWithoutLineEnd", "10 A\n20 " + std::string(300, 'B'),
                               "line 20 is too long: 300 codes, a line holds at most 254"}),
+    rowName<LongRow>);
+
+// A line numbered 0 (65536, 131072, ... as numbers wrap) would read as the end of the program:
+// status 1 and no image at all. Of two unstorable lines, the first in line order is named.
+TEST_P(CommandTextToBinaryUnstorable, ReportsLine) {
+  EXPECT_TRUE(
+      EndedWith(runKestrum({"tb"}, GetParam().input), 1, "", errorText(GetParam().description)));
+}
+
+const std::string kLineZero =
+    "a line numbered 0 cannot be stored: an image ends its program at line number 0 (line "
+    "numbers are kept modulo 65536)";
+
+INSTANTIATE_TEST_SUITE_P(
+    , CommandTextToBinaryUnstorable,
+    ::testing::Values(
+        LongRow{"LineZero", "0 A\n", kLineZero},
+        LongRow{"LineZeroAfterOthers", "10 B\n0 A\n20 C\n", kLineZero},
+        LongRow{"LineZeroWithoutLineEnd", "10 B\n0 A", kLineZero},
+        LongRow{"NumberWrappingToZero", "10 B\n65536 A\n", kLineZero},
+        LongRow{"LeadingZeros", "00000 A\n", kLineZero},
+        LongRow{"TwiceWrappingToZero", "131072 A\n", kLineZero},
+        LongRow{"LineZeroBeforeTooLongLine", "20 " + std::string(300, 'B') + "\n0 A\n", kLineZero},
+        LongRow{"TooLongLineBeforeLineZero", "0 A\n40000 " + std::string(300, 'B') + "\n",
+                "line -25536 is too long: 300 codes, a line holds at most 254"}),
     rowName<LongRow>);
 
 // ---------------------------------------------------------------------------------------------
@@ -436,7 +471,7 @@ TEST_P(CommandPendingInput, WaitsWhileReaderNeedsInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     , CommandPendingInput,
-    ::testing::Values(PendingRow{"TextInsideStatement", "tb", "10 PRINT", kNoLines},
+    ::testing::Values(PendingRow{"TextInsideStatement", "tb", "10 PRINT", imageOf({{10, "PRINT"}})},
                       PendingRow{"TextInsideNumber", "tb", "10 A\n20", imageOf({{10, "A"}})},
                       PendingRow{"TextAfterSeparator", "tb", "10 ", kNoLines},
                       PendingRow{"TextAfterCr", "tb", "10 A\r", kNoLines},

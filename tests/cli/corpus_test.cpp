@@ -1,6 +1,6 @@
 // End-to-end tests of kestrum-exe on the corpus of real listings: *.bas (UTF-8) and the raw
 // one-byte originals orig/*.orig. The expected lines come from an independent model of where
-// the text reader stops, and from the "reader" column of SOURCES.md.
+// the text reader stops, checked against the "reader" column of SOURCES.md.
 
 #include <algorithm>
 #include <cctype>
@@ -96,7 +96,9 @@ TEST_P(CorpusRoundTrip, ConvertsLeadingLinesAndReadsBackStable) {
   TextScan scan = scanProgramText(listing, false);
   const auto counts = readerColumn();
   ASSERT_EQ(counts.count(name), 1u) << "SOURCES.md has no reader count for " << name;
-  ASSERT_EQ(static_cast<int>(scan.lines.size()), counts.at(name))
+  // SOURCES.md counts the lines of a reader that drops a last line without a line end; this
+  // one keeps it.
+  ASSERT_EQ(static_cast<int>(scan.lines.size()), counts.at(name) + (scan.lastLineUnended ? 1 : 0))
       << "the model of the reader disagrees with SOURCES.md";
   std::vector<TextLine> expected = scan.lines;
   sortByNumber(expected);

@@ -241,8 +241,15 @@ TextScan scanProgramText(std::string_view text, bool asciiOnly) {
     ++at;
     const std::size_t statementStart = at;
     while (need(at) && text[at] != '\r' && text[at] != '\n') ++at;
-    if (scan.undecodableAt || at == statementStart || at >= text.size()) break;
+    if (scan.undecodableAt || at == statementStart) break;
     const std::size_t statementEnd = at;
+    if (at == text.size()) {  // a last line without a line end
+      scan.lines.push_back(
+          {static_cast<std::int16_t>(number),
+           std::string(text.substr(statementStart, statementEnd - statementStart))});
+      scan.lastLineUnended = true;
+      break;
+    }
     if (text[at] == '\r') {
       ++at;
       if (!need(at) || text[at] != '\n') break;

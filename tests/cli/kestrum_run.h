@@ -93,14 +93,15 @@ struct TextLine {
   std::string statement;
 };
 
-// Where a reader of the line form ("digits SP statement LF|CRLF") stops in `text`: the lines
-// it accepts, in input order. With `asciiOnly`, a byte >= 0x80 cannot be decoded: if the reader
-// needs one before it stops, `undecodableAt` is its offset and the lines are meaningless.
-// Bytes >= 0x80 are otherwise taken as parts of statement characters (UTF-8 or EUC-JP text,
-// where they never stand for CR, LF, space or a digit).
+// Where a reader of the line form ("digits SP statement LF|CRLF", the line end optional on the
+// last line) stops in `text`: the lines it accepts, in input order. With `asciiOnly`, a byte >=
+// 0x80 cannot be decoded: if the reader needs one before it stops, `undecodableAt` is its offset
+// and the lines are meaningless. Bytes >= 0x80 are otherwise taken as parts of statement characters
+// (UTF-8 or EUC-JP text, where they never stand for CR, LF, space or a digit).
 struct TextScan {
   std::vector<TextLine> lines;
   std::optional<std::size_t> undecodableAt;
+  bool lastLineUnended = false;  // the last line accepted runs to the end of the text
 };
 TextScan scanProgramText(std::string_view text, bool asciiOnly);
 
