@@ -19,7 +19,7 @@ targets=("$@")
 for target in "${targets[@]}"; do
   [[ " ${all[*]} " == *" $target "* ]] || { echo "$0: no fuzz target $target" >&2; exit 2; }
 done
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" test
 
 build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages that building and testing kestrum need are installed:
-# installs the missing ones when run as root, otherwise prints the command that would.
+# Usage: scripts/deps.sh build|test
+# Makes sure the Debian packages are installed that building the command needs (build: CMake,
+# make and a C++ compiler), or building and running every test (test: also GoogleTest, clang
+# with its sanitizer and libFuzzer runtime, and the locale sources the tests generate a
+# Japanese locale from). Installs the missing ones when run as root; otherwise prints the
+# command that would, and fails.
 set -euo pipefail
 
-packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev locales libc-bin)
+case ${1:-} in
+  build) packages=(cmake make g++) ;;
+  test) packages=(cmake make g++ libgtest-dev clang libclang-rt-14-dev locales libc-bin) ;;
+  *)
+    echo "usage: $0 build|test" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -222,6 +222,30 @@ TEST(CommandTextToBinaryBytes, WritesRecordLayout) {
                         ""));
 }
 
+// The bundled example, a short game with katakana, heavy lines, a triangle and a block, is in
+// the form the converter writes (sorted, LF, no voiced or half-width katakana): its text comes
+// back byte for byte.
+TEST(CommandExample, ConvertsTheBundledProgramThereAndBack) {
+  const std::string listing = readFile(std::string(KESTRUM_EXAMPLES_DIR) + "/yokero.bas");
+  const TextScan scan = scanProgramText(listing, false);
+  ASSERT_EQ(scan.lines.size(), 11u) << "every line of the example is a program line";
+
+  const ProcessResult image = runKestrum({"tb"}, listing);
+  ASSERT_EQ(image.exitStatus, 0) << image;
+  std::string why;
+  const auto lines = parseWrittenImage(image.out, &why);
+  ASSERT_TRUE(lines.has_value()) << why;
+  ASSERT_EQ(lines->size(), scan.lines.size());
+  for (std::size_t i = 0; i < lines->size(); ++i) {
+    EXPECT_EQ((*lines)[i].number, scan.lines[i].number) << "line " << i;
+  }
+  // 20 LC 9,0:?"━━ ヨケロ! ━━"
+  EXPECT_EQ((*lines)[1].content, "LC 9,0:?\"" + bytes({0x91, 0x91, ' ', 0xD6, 0xB9, 0xDB}) + "! " +
+                                     bytes({0x91, 0x91}) + "\"");
+
+  EXPECT_TRUE(EndedWith(runKestrum({"bt"}, image.out), 0, listing, ""));
+}
+
 // Many lines in reverse order: the input and the image both exceed any pipe buffer.
 TEST(CommandTextToBinaryBytes, LargeProgram) {
   std::string text;

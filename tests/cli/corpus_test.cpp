@@ -16,7 +16,8 @@
 namespace e2e {
 namespace {
 
-const std::string kNoLines(1024, '\0');
+// The folder of listings this build was configured with.
+std::string corpusDir() { return KESTRUM_CORPUS_DIR; }
 
 // The corpus files with `extension` in `subdir` of the corpus, as paths relative to it, sorted.
 std::vector<std::string> corpusFiles(const std::string& subdir, const std::string& extension) {
@@ -141,6 +142,17 @@ TEST_P(CorpusRoundTrip, ConvertsLeadingLinesAndReadsBackStable) {
 
 INSTANTIATE_TEST_SUITE_P(, CorpusRoundTrip, ::testing::ValuesIn(corpusFiles(".", ".bas")),
                          fileTestName);
+
+// The listings are there, so the tables above are not silently empty (a folder emptied or
+// moved after configuring gives no cases, which this says instead).
+TEST(Corpus, HoldsListingsAndOriginals) {
+  EXPECT_FALSE(corpusFiles(".", ".bas").empty()) << "no *.bas listings in " << corpusDir();
+  EXPECT_FALSE(corpusFiles("orig", ".orig").empty())
+      << "no orig/*.orig originals in " << corpusDir();
+}
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusRoundTrip);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusAscii);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusEucJp);
 
 // ---------------------------------------------------------------------------------------------
 // Every listing and original in C, where a byte above 0x7F cannot be decoded: an error at the

@@ -104,8 +104,6 @@ std::vector<std::string> environmentFor(Locale locale) {
 
 std::string kestrumPath() { return KESTRUM_EXE; }
 
-std::string corpusDir() { return KESTRUM_CORPUS_DIR; }
-
 ProcessSpec kestrumSpec(std::vector<std::string> args, Locale locale) {
   ProcessSpec spec;
   spec.path = kestrumPath();

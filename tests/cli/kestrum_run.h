@@ -45,9 +45,6 @@ std::vector<std::string> environmentFor(Locale locale);
 // The path of the built kestrum-exe.
 std::string kestrumPath();
 
-// The corpus directory of real listings.
-std::string corpusDir();
-
 // A spec that runs kestrum-exe with `args`, argv[0] being its path, in `locale`.
 ProcessSpec kestrumSpec(std::vector<std::string> args, Locale locale = Locale::kCUtf8);
 
