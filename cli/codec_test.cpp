@@ -358,6 +358,11 @@ const std::vector<EncodeCase>& encodeCases() {
       {"UTF-8",
        U"\u00A5\u30AB\U0001F600\uFEFF",
        {{4, 12, done}, {0xC2, 0xA5, 0xE3, 0x82, 0xAB, 0xF0, 0x9F, 0x98, 0x80, 0xEF, 0xBB, 0xBF}}},
+      {"UTF-8",
+       std::u32string(1, U'\0') + std::u32string(7, char32_t(0x80)),
+       {{8, 15, done},
+        {0x00, 0xC2, 0x80, 0xC2, 0x80, 0xC2, 0x80, 0xC2, 0x80, 0xC2, 0x80, 0xC2, 0x80, 0xC2,
+         0x80}}},
       {"UTF-8", std::u32string{U'A', char32_t(0xD800)}, {{1, 1, illegal}, {0x41}}},
       {"UTF-8", std::u32string{char32_t(0xDFFF)}, {{0, 0, illegal}, {}}},
       {"UTF-8", std::u32string{char32_t(0x110000)}, {{0, 0, illegal}, {}}},
@@ -418,7 +423,7 @@ TEST(CodecUtf8Equivalence, EncodesRandomTextInRandomRoomLikeIconv) {
   std::mt19937 random(7);
   const std::unique_ptr<Encoder> builtIn = makeUtf8Encoder();
   const std::unique_ptr<Encoder> reference = iconvEncoder("UTF-8");
-  constexpr std::array<char32_t, 10> samples{U'A',   U'\n',  0x7F,    0x80,   0x7FF,
+  constexpr std::array<char32_t, 11> samples{0,      U'A',   U'\n',   0x7F,   0x80,    0x7FF,
                                              0x30AB, 0xFFFF, 0x1F600, 0xD800, 0x110000};
   for (int round = 0; round < 3000; ++round) {
     std::u32string text;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Helpers shared by the converter's tests: plain line values to compare whole lists with,
-// and sources and sinks over memory that count what they are asked.
+// and sources and sinks over memory that count what they are asked and fail the test when
+// called after they have ended or refused.
 
 #include <gtest/gtest.h>
 
@@ -74,13 +75,18 @@ class MemoryByteSource final : public ByteSource {
   bool ended_ = false;
 };
 
-// Collects the pieces it is given; refuses every piece from the stopAfter-th on.
+// Collects the pieces it is given; refuses the piece after the first stopAfter and fails
+// the test when handed anything after that.
 class MemoryByteSink final : public ByteSink {
  public:
   explicit MemoryByteSink(std::size_t stopAfter = SIZE_MAX) : stopAfter_(stopAfter) {}
   bool put(std::span<const std::uint8_t> piece) override {
     EXPECT_FALSE(piece.empty());
-    if (pieces_ >= stopAfter_) return false;
+    EXPECT_FALSE(refused_) << "handed a piece after refusing one";
+    if (pieces_ >= stopAfter_) {
+      refused_ = true;
+      return false;
+    }
     ++pieces_;
     bytes.insert(bytes.end(), piece.begin(), piece.end());
     return true;
@@ -90,6 +96,7 @@ class MemoryByteSink final : public ByteSink {
  private:
   std::size_t stopAfter_;
   std::size_t pieces_ = 0;
+  bool refused_ = false;
 };
 
 // Hands out a text in the pieces that the cuts (ascending positions) make, then the end, or
@@ -143,22 +150,28 @@ class MemoryTextSource final : public TextSource {
   bool done_ = false;
 };
 
-// Collects the text it is given; refuses every piece from the stopAfter-th on.
+// Collects the text it is given; refuses the piece after the first stopAfter and fails the
+// test when handed anything after that.
 class MemoryTextSink final : public TextSink {
  public:
   explicit MemoryTextSink(std::size_t stopAfter = SIZE_MAX) : stopAfter_(stopAfter) {}
   bool put(std::u32string_view piece) override {
     EXPECT_FALSE(piece.empty());
-    if (pieces >= stopAfter_) return false;
+    EXPECT_FALSE(refused_) << "handed a piece after refusing one";
+    if (pieces >= stopAfter_) {
+      refused_ = true;
+      return false;
+    }
     ++pieces;
     text += piece;
     return true;
   }
   std::u32string text;
-  std::size_t pieces = 0;
+  std::size_t pieces = 0;  // taken
 
  private:
   std::size_t stopAfter_;
+  bool refused_ = false;
 };
 
 inline Bytes repeat(std::uint8_t code, std::size_t n) { return Bytes(n, code); }

@@ -59,6 +59,18 @@ TEST(TextWriter, WritesLongContentsWholeAcrossPieces) {
   EXPECT_EQ(sink.text, U"7 " + std::u32string(50000, U'A') + U"\n8 B\n");
 }
 
+// A first line of k characters puts the second line's "-32768 " at position k of the
+// 8192-character piece: whole inside it (k up to 8185), across its end (8186 to 8191) or
+// right at the start of the next (8192).
+TEST(TextWriter, WritesTheLongestNumberAtEveryPlaceNearThePieceEnd) {
+  for (std::size_t k = 8176; k <= 8192; ++k) {
+    const std::u32string first = U"-32768 " + std::u32string(k - 8, U'A') + U"\n";
+    ASSERT_EQ(first.size(), k);
+    EXPECT_EQ(textOf({{-32768, repeat(0x41, k - 8)}, {-32768, {0x42}}}), first + U"-32768 B\n")
+        << "first line of " << k << " characters";
+  }
+}
+
 TEST(TextWriter, StopsWhenTheSinkStops) {
   MemoryTextSink sink(1);
   toText(listOf({{7, repeat(0x41, 50000)}}), sink);
