@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up and builds kestrum in release mode, then converts the bundled example program to a
-# program image and back.
+# program image and back, and says where the built command is.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" build
@@ -18,3 +18,5 @@ echo "== $example as a program image ($(wc -c <"$image") bytes), first records:"
 od -A d -t x1 "$image" | head -n 6
 echo "== and back to text:"
 "$exe" bt <"$image"
+echo "== the command is $exe"
+echo "   install it and its manual page with: cmake --install $build --prefix ~/.local"
