@@ -167,7 +167,7 @@ void Process::write(std::string_view bytes) {
 
 void Process::closeStdin() {
   closeStdinRequested_ = true;
-  if (pending_.empty()) closeFd(stdinFd_);
+  if (allDelivered()) closeFd(stdinFd_);
 }
 
 bool Process::reap(bool block) {
@@ -197,9 +197,9 @@ bool Process::waitForExit(std::chrono::milliseconds limit) {
   // While the child holds an output pipe open it is running (it ends them by ending), so poll
   // until both pipes reach their end; then wait for the exit status itself.
   while (!ended_ && (stdoutFd_ >= 0 || stderrFd_ >= 0)) {
-    if (stdinFd_ >= 0 && pending_.empty() && closeStdinRequested_) closeFd(stdinFd_);
+    if (stdinFd_ >= 0 && allDelivered() && closeStdinRequested_) closeFd(stdinFd_);
     std::vector<pollfd> fds;
-    if (stdinFd_ >= 0 && !pending_.empty()) fds.push_back({stdinFd_, POLLOUT, 0});
+    if (stdinFd_ >= 0 && !allDelivered()) fds.push_back({stdinFd_, POLLOUT, 0});
     if (stdoutFd_ >= 0) fds.push_back({stdoutFd_, POLLIN, 0});
     if (stderrFd_ >= 0) fds.push_back({stderrFd_, POLLIN, 0});
     const int ready = poll(fds.data(), fds.size(), remainingMs());
@@ -211,12 +211,14 @@ bool Process::waitForExit(std::chrono::milliseconds limit) {
     for (const pollfd& p : fds) {
       if (p.revents == 0) continue;
       if (p.fd == stdinFd_) {
-        const ssize_t n = ::write(stdinFd_, pending_.data(), pending_.size());
+        const ssize_t n =
+            ::write(stdinFd_, pending_.data() + delivered_, pending_.size() - delivered_);
         if (n > 0) {
-          pending_.erase(0, static_cast<std::size_t>(n));
+          delivered_ += static_cast<std::size_t>(n);
+          if (allDelivered()) dropPending();
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
           // The child has closed its standard input (EPIPE): the rest is never taken.
-          pending_.clear();
+          dropPending();
           closeFd(stdinFd_);
         }
         continue;
@@ -237,7 +239,7 @@ bool Process::waitForExit(std::chrono::milliseconds limit) {
     if (remainingMs() == 0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  pending_.clear();
+  dropPending();
   closeFd(stdinFd_);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -96,7 +97,14 @@ class Process {
   int stdoutFd_ = -1;
   int stderrFd_ = -1;
   bool closeStdinRequested_ = false;
-  std::string pending_;  // queued for stdin, not yet delivered
+  // Queued for stdin: the bytes from `delivered_` on are still to be delivered.
+  std::string pending_;
+  std::size_t delivered_ = 0;
+  bool allDelivered() const { return delivered_ == pending_.size(); }
+  void dropPending() {
+    pending_.clear();
+    delivered_ = 0;
+  }
   ProcessResult result_;
 };
 
