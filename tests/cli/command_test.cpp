@@ -499,15 +499,18 @@ TEST(CommandOpenInput, ImageArrivingInPieces) {
 // ---------------------------------------------------------------------------------------------
 // Errors of the platform: status 1 and "NAME: DESCRIPTION" on stderr.
 
+// In C as in C.UTF-8: advice on the locale belongs to encoding errors, not to these.
 TEST(CommandFailures, StdinIsDirectory) {
-  for (const char* command : {"tb", "bt"}) {
-    SCOPED_TRACE(command);
-    TempDir dir;
-    Fd directory(dir.path().string(), O_RDONLY | O_DIRECTORY);
-    ProcessSpec spec = kestrumSpec({command});
-    spec.stdinFd = directory.get();
-    EXPECT_TRUE(EndedWith(runProcess(spec, ""), 1, "",
-                          errorText("cannot read standard input: Is a directory")));
+  for (Locale locale : {Locale::kCUtf8, Locale::kC}) {
+    for (const char* command : {"tb", "bt"}) {
+      SCOPED_TRACE(std::string(command) + " in " + std::string(codesetOf(locale)));
+      TempDir dir;
+      Fd directory(dir.path().string(), O_RDONLY | O_DIRECTORY);
+      ProcessSpec spec = kestrumSpec({command}, locale);
+      spec.stdinFd = directory.get();
+      EXPECT_TRUE(EndedWith(runProcess(spec, ""), 1, "",
+                            errorText("cannot read standard input: Is a directory")));
+    }
   }
 }
 
@@ -523,13 +526,15 @@ TEST(CommandFailures, StdoutIsFullDevice) {
       {"bt", {"bt"}, imageOf({{10, "A"}})},
       {"bt failure line", {"bt"}, "\x0A"},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    Fd full("/dev/full", O_WRONLY);
-    ProcessSpec spec = kestrumSpec(row.args);
-    spec.stdoutFd = full.get();
-    EXPECT_TRUE(EndedWith(runProcess(spec, row.input), 1, "",
-                          errorText("cannot write standard output: No space left on device")));
+  for (Locale locale : {Locale::kCUtf8, Locale::kC}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + " in " + std::string(codesetOf(locale)));
+      Fd full("/dev/full", O_WRONLY);
+      ProcessSpec spec = kestrumSpec(row.args, locale);
+      spec.stdoutFd = full.get();
+      EXPECT_TRUE(EndedWith(runProcess(spec, row.input), 1, "",
+                            errorText("cannot write standard output: No space left on device")));
+    }
   }
 }
 
