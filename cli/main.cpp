@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,7 +60,14 @@ std::optional<cli::Failure> run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<cli::Failure> failure = run(argc, argv);
+  std::optional<cli::Failure> failure;
+  try {
+    failure = run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The unwinding has freed what the run held, its output buffer too: what was not yet
+    // written out is dropped, not flushed.
+    failure = cli::Failure{"out of memory"};
+  }
   if (failure) {
     report(programName(argc, argv), *failure);
     return 1;

@@ -546,6 +546,40 @@ TEST(CommandFailures, NothingWrittenToFullDeviceIsNoError) {
   EXPECT_TRUE(EndedWith(runProcess(spec, kNoLines), 0, "", ""));
 }
 
+// Out of memory ends like any other unhandled error, with nothing on stdout. The limit holds
+// the command's start-up and a small program, but not the lines of a 40 MB program, which the
+// command must hold whole to sort them.
+TEST(CommandFailures, OutOfMemory) {
+#ifdef KESTRUM_E2E_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve terabytes of address space for their shadow memory, "
+                  "so an address-space limit cannot tell the program from the sanitizers";
+#endif
+  constexpr std::size_t kLimit = 24 << 20;
+  constexpr std::size_t kProgramSize = 40 << 20;
+  const std::string statement(250, 'A');
+  std::string text;
+  while (text.size() < kProgramSize) text += "1 " + statement + "\n";
+  std::string image;
+  while (image.size() < kProgramSize) image += record(1, statement);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string smallInput;
+    std::string smallOutput;
+    const std::string& bigInput;
+  } rows[] = {
+      {"tb", {"tb"}, "10 A\n", imageOf({{10, "A"}}), text},
+      {"bt", {"bt"}, imageOf({{10, "A"}}), "10 A\n", image},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ProcessSpec spec = kestrumSpec(row.args);
+    spec.addressSpaceLimit = kLimit;
+    EXPECT_TRUE(EndedWith(runProcess(spec, row.smallInput), 0, row.smallOutput, ""));
+    EXPECT_TRUE(EndedWith(runProcess(spec, row.bigInput), 1, "", errorText("out of memory")));
+  }
+}
+
 // A reader that has gone away is the one quiet ending: status 0, nothing on stderr, whether
 // the command starts with SIGPIPE at its default action (as from a shell) or ignored.
 TEST(CommandFailures, BrokenPipeIsQuiet) {
