@@ -54,15 +54,15 @@ InputText::InputText(BlockReader& reader, std::string codeset)
       bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(streamBlockSize)),
       chars_(std::make_unique_for_overwrite<char32_t[]>(streamBlockSize)) {}
 
-converter::TextPiece InputText::fail(std::string description) {
-  failure_ = Failure{std::move(description)};
+converter::TextPiece InputText::fail(Failure failure) {
+  failure_ = std::move(failure);
   outcome_ = converter::TextPiece::Kind::failure;
   return {converter::TextPiece::Kind::failure, {}};
 }
 
 converter::TextPiece InputText::next() {
   if (outcome_) return {*outcome_, {}};
-  if (decoder_ == nullptr) return fail(unknownCodeset(codeset_));
+  if (decoder_ == nullptr) return fail({unknownCodeset(codeset_)});
   for (;;) {
     if (!illegalAhead_ && begin_ < end_) {
       const CodecResult result = decoder_->convert({bytes_.get() + begin_, end_ - begin_},
@@ -76,8 +76,9 @@ converter::TextPiece InputText::next() {
     }
     // Nothing decoded: the next bytes cannot be decoded, or more are needed.
     if (illegalAhead_ || (inputEnded_ && begin_ < end_)) {
-      return fail("cannot decode standard input as " + codeset_ + " (byte offset " +
-                  std::to_string(offset_) + ")");
+      return fail({"cannot decode standard input as " + codeset_ + " (byte offset " +
+                       std::to_string(offset_) + ")",
+                   true});
     }
     if (inputEnded_) {
       outcome_ = converter::TextPiece::Kind::end;
@@ -88,7 +89,7 @@ converter::TextPiece InputText::next() {
     end_ -= begin_;
     begin_ = 0;
     const long n = reader_.read(bytes_.get() + end_, streamBlockSize - end_);
-    if (n < 0) return fail(systemError("cannot read standard input", errno));
+    if (n < 0) return fail({systemError("cannot read standard input", errno)});
     if (n == 0) inputEnded_ = true;
     end_ += static_cast<std::size_t>(n);
   }
@@ -115,7 +116,7 @@ bool Output::putBytes(std::span<const std::uint8_t> piece) {
 
 bool Output::putText(std::u32string_view piece) {
   if (stopped()) return false;
-  if (encoder_ == nullptr) return failAfterFlush(unknownCodeset(codeset_));
+  if (encoder_ == nullptr) return failAfterFlush({unknownCodeset(codeset_)});
   if (!piece.empty()) shifted_ = true;
   while (!piece.empty()) {
     const CodecResult result = encoder_->convert(piece, room());
@@ -133,7 +134,7 @@ bool Output::putText(std::u32string_view piece) {
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(piece.front()));
         // Close the text written so far, so that it stands on its own.
         if (!closeShiftState()) return false;
-        return failAfterFlush("cannot encode " + std::string(code) + " as " + codeset_);
+        return failAfterFlush({"cannot encode " + std::string(code) + " as " + codeset_, true});
       }
     }
   }
@@ -159,8 +160,8 @@ bool Output::closeShiftState() {
   return true;
 }
 
-bool Output::failAfterFlush(std::string description) {
-  if (flush()) failure_ = Failure{std::move(description)};
+bool Output::failAfterFlush(Failure failure) {
+  if (flush()) failure_ = std::move(failure);
   return false;
 }
 

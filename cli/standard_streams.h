@@ -20,6 +20,9 @@ namespace cli {
 // An error the program does not handle, as it is told on standard error after "PROGRAM: ".
 struct Failure {
   std::string description;
+  // Set for input that the locale's encoding cannot decode and for a character that it cannot
+  // represent: the failures that a different locale may avoid.
+  bool unconvertible = false;
   bool operator==(const Failure&) const = default;
 };
 
@@ -99,13 +102,14 @@ class InputText final : public converter::TextSource {
   InputText(BlockReader& reader, std::string codeset);
   converter::TextPiece next() override;
   // After a failure outcome, one of: "cannot decode standard input as CODESET (byte offset
-  // N)", N counting from the start of the input to the first byte of the sequence; "cannot
+  // N)", N counting from the start of the input to the first byte of the sequence, marked
+  // unconvertible; "cannot
   // read standard input: " and the system's description of the error; "cannot convert
   // between CODESET and Unicode", when the codeset is unknown to iconv.
   const std::optional<Failure>& failure() const { return failure_; }
 
  private:
-  converter::TextPiece fail(std::string description);
+  converter::TextPiece fail(Failure failure);
 
   BlockReader& reader_;
   std::string codeset_;
@@ -140,7 +144,8 @@ class Output {
   bool finish();
 
   // Why the output failed, one of: "cannot encode U+XXXX as CODESET" (the character in at
-  // least four upper-case hexadecimal digits), after everything before it has been written;
+  // least four upper-case hexadecimal digits), marked unconvertible, after everything before
+  // it has been written;
   // "cannot write standard output: " and the system's description of the error; "cannot
   // convert between CODESET and Unicode", at the first text when the codeset is unknown to
   // iconv. None after a broken pipe.
@@ -175,7 +180,7 @@ class Output {
   // Appends what ends the encoder's shift state, flushing when it needs room.
   bool closeShiftState();
   // Writes what came before a failure, then keeps the failure (unless the write failed).
-  bool failAfterFlush(std::string description);
+  bool failAfterFlush(Failure failure);
 
   BlockWriter& writer_;
   std::string codeset_;

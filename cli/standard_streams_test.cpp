@@ -21,6 +21,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+// A failure of the locale's encoding, as the streams mark it.
+Failure unconvertible(std::string description) { return {std::move(description), true}; }
+
 // Gives its blocks in order, one per read, or as much of a block as the read has room for
 // (like a pipe); a block with an error makes that read fail, and an empty block, or the end
 // of the script, reports the end. Counts the reads and fails the test on one after the end.
@@ -208,19 +211,19 @@ const std::vector<TextCase>& textCases() {
                   "20 B\n")}},
        {piece(U"10 A\n"), aFailure},
        1,
-       Failure{"cannot decode standard input as UTF-8 (byte offset 5)"}},
+       unconvertible("cannot decode standard input as UTF-8 (byte offset 5)")},
       {"undecodable at the start",
        "UTF-8",
        {B{bytesOf("\x80")}},
        {aFailure},
        1,
-       Failure{"cannot decode standard input as UTF-8 (byte offset 0)"}},
+       unconvertible("cannot decode standard input as UTF-8 (byte offset 0)")},
       {"offset counts the earlier blocks",
        "UTF-8",
        {B{bytesOf("10 A\n")}, B{bytesOf("20 \xE3\x82\xAB\xC0\x80")}},
        {piece(U"10 A\n"), piece(U"20 \u30AB"), aFailure},
        2,
-       Failure{"cannot decode standard input as UTF-8 (byte offset 11)"}},
+       unconvertible("cannot decode standard input as UTF-8 (byte offset 11)")},
       {"sequence cut between blocks",
        "UTF-8",
        {B{bytesOf("A\xE3\x82")}, B{bytesOf("\xAB"
@@ -239,19 +242,19 @@ const std::vector<TextCase>& textCases() {
        {B{bytesOf("\xE3\x82")}, B{bytesOf("\xAB\xED\xA0\x80")}},
        {piece(U"\u30AB"), aFailure},
        2,
-       Failure{"cannot decode standard input as UTF-8 (byte offset 3)"}},
+       unconvertible("cannot decode standard input as UTF-8 (byte offset 3)")},
       {"sequence cut by the end of the input",
        "UTF-8",
        {B{bytesOf("10 A\n2\xE3\x82")}},
        {piece(U"10 A\n2"), aFailure},
        2,
-       Failure{"cannot decode standard input as UTF-8 (byte offset 6)"}},
+       unconvertible("cannot decode standard input as UTF-8 (byte offset 6)")},
       {"only a cut sequence",
        "UTF-8",
        {B{bytesOf("\xE3")}, B{bytesOf("\x82")}},
        {aFailure},
        3,
-       Failure{"cannot decode standard input as UTF-8 (byte offset 0)"}},
+       unconvertible("cannot decode standard input as UTF-8 (byte offset 0)")},
       {"failed read after a piece",
        "UTF-8",
        {B{bytesOf("10 A\n")}, ScriptedReader::failing(EIO)},
@@ -269,7 +272,7 @@ const std::vector<TextCase>& textCases() {
        {B{bytesOf("10 A\n\xA5")}},
        {piece(U"10 A\n"), aFailure},
        1,
-       Failure{"cannot decode standard input as ANSI_X3.4-1968 (byte offset 5)"}},
+       unconvertible("cannot decode standard input as ANSI_X3.4-1968 (byte offset 5)")},
       {"EUC-JP, a character cut between blocks",
        "EUC-JP",
        {B{bytesOf("\xA5\xAB\xA5")}, B{bytesOf("\xAB\x8E\xB6")}},
@@ -281,7 +284,7 @@ const std::vector<TextCase>& textCases() {
        {B{bytesOf("1\xA5\x41")}},
        {piece(U"1"), aFailure},
        1,
-       Failure{"cannot decode standard input as EUC-JP (byte offset 1)"}},
+       unconvertible("cannot decode standard input as EUC-JP (byte offset 1)")},
       {"ISO-2022-JP, a shift alone gives no piece yet",
        "ISO-2022-JP",
        {B{bytesOf("\x1B$B")}, B{bytesOf("%+")}},
@@ -359,7 +362,7 @@ TEST(StandardStreamsInputText, BuiltInAndIconvDecodingAnswerAlike) {
     if (viaIconv.failure()) {
       std::string description = viaIconv.failure()->description;
       description.replace(description.find("UTF8"), 4, "UTF-8");
-      ASSERT_EQ(builtIn.failure(), Failure{description}) << round;
+      ASSERT_EQ(builtIn.failure(), unconvertible(description)) << round;
     } else {
       ASSERT_FALSE(builtIn.failure()) << round;
     }
@@ -446,7 +449,7 @@ TEST(StandardStreamsOutput, FailsOnACharacterTheCodesetCannotEncode) {
     EXPECT_TRUE(output.text().put(c.before));
     EXPECT_FALSE(output.text().put(c.failing));
     EXPECT_EQ(writer.written, c.written) << "everything before it is written";
-    EXPECT_EQ(output.failure(), Failure{c.description});
+    EXPECT_EQ(output.failure(), unconvertible(c.description));
     EXPECT_FALSE(output.broken());
     const int calls = writer.calls;
     EXPECT_FALSE(output.text().put(U"A"));

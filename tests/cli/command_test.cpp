@@ -558,15 +558,18 @@ TEST(CommandOpenInput, ImageArrivingInPieces) {
 // ---------------------------------------------------------------------------------------------
 // Errors of the platform: status 1 and "NAME: DESCRIPTION" on stderr.
 
+// In C as in C.UTF-8: advice on the locale belongs to encoding errors, not to these.
 TEST(CommandFailures, StdinIsDirectory) {
-  for (const char* command : {"tb", "bt"}) {
-    SCOPED_TRACE(command);
-    TempDir dir;
-    Fd directory(dir.path().string(), O_RDONLY | O_DIRECTORY);
-    ProcessSpec spec = kestrumSpec({command});
-    spec.stdinFd = directory.get();
-    EXPECT_TRUE(EndedWith(runProcess(spec, ""), 1, "",
-                          errorText("cannot read standard input: Is a directory")));
+  for (Locale locale : {Locale::kCUtf8, Locale::kC}) {
+    for (const char* command : {"tb", "bt"}) {
+      SCOPED_TRACE(std::string(command) + " in " + std::string(codesetOf(locale)));
+      TempDir dir;
+      Fd directory(dir.path().string(), O_RDONLY | O_DIRECTORY);
+      ProcessSpec spec = kestrumSpec({command}, locale);
+      spec.stdinFd = directory.get();
+      EXPECT_TRUE(EndedWith(runProcess(spec, ""), 1, "",
+                            errorText("cannot read standard input: Is a directory")));
+    }
   }
 }
 
@@ -582,13 +585,15 @@ TEST(CommandFailures, StdoutIsFullDevice) {
       {"bt", {"bt"}, imageOf({{10, "A"}})},
       {"bt failure line", {"bt"}, "\x0A"},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    Fd full("/dev/full", O_WRONLY);
-    ProcessSpec spec = kestrumSpec(row.args);
-    spec.stdoutFd = full.get();
-    EXPECT_TRUE(EndedWith(runProcess(spec, row.input), 1, "",
-                          errorText("cannot write standard output: No space left on device")));
+  for (Locale locale : {Locale::kCUtf8, Locale::kC}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + " in " + std::string(codesetOf(locale)));
+      Fd full("/dev/full", O_WRONLY);
+      ProcessSpec spec = kestrumSpec(row.args, locale);
+      spec.stdoutFd = full.get();
+      EXPECT_TRUE(EndedWith(runProcess(spec, row.input), 1, "",
+                            errorText("cannot write standard output: No space left on device")));
+    }
   }
 }
 
@@ -598,6 +603,40 @@ TEST(CommandFailures, NothingWrittenToFullDeviceIsNoError) {
   ProcessSpec spec = kestrumSpec({"bt"});
   spec.stdoutFd = full.get();
   EXPECT_TRUE(EndedWith(runProcess(spec, kNoLines), 0, "", ""));
+}
+
+// Out of memory ends like any other unhandled error, with nothing on stdout. The limit holds
+// the command's start-up and a small program, but not the lines of a 40 MB program, which the
+// command must hold whole to sort them.
+TEST(CommandFailures, OutOfMemory) {
+#ifdef KESTRUM_E2E_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve terabytes of address space for their shadow memory, "
+                  "so an address-space limit cannot tell the program from the sanitizers";
+#endif
+  constexpr std::size_t kLimit = 24 << 20;
+  constexpr std::size_t kProgramSize = 40 << 20;
+  const std::string statement(250, 'A');
+  std::string text;
+  while (text.size() < kProgramSize) text += "1 " + statement + "\n";
+  std::string image;
+  while (image.size() < kProgramSize) image += record(1, statement);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string smallInput;
+    std::string smallOutput;
+    const std::string& bigInput;
+  } rows[] = {
+      {"tb", {"tb"}, "10 A\n", imageOf({{10, "A"}}), text},
+      {"bt", {"bt"}, imageOf({{10, "A"}}), "10 A\n", image},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ProcessSpec spec = kestrumSpec(row.args);
+    spec.addressSpaceLimit = kLimit;
+    EXPECT_TRUE(EndedWith(runProcess(spec, row.smallInput), 0, row.smallOutput, ""));
+    EXPECT_TRUE(EndedWith(runProcess(spec, row.bigInput), 1, "", errorText("out of memory")));
+  }
 }
 
 // A reader that has gone away is the one quiet ending: status 0, nothing on stderr, whether

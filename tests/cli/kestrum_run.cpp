@@ -81,24 +81,25 @@ std::string_view codesetOf(Locale locale) {
 }
 
 std::vector<std::string> environmentFor(Locale locale) {
+  switch (locale) {
+    case Locale::kCUtf8:
+      return environmentWith({"LC_ALL=C.UTF-8"});
+    case Locale::kC:
+      return environmentWith({"LC_ALL=C"});
+    case Locale::kEucJp:
+      return environmentWith({"LOCPATH=" + japaneseLocaleDir(), "LC_ALL=ja_JP.EUC-JP"});
+  }
+  return {};
+}
+
+std::vector<std::string> environmentWith(const std::vector<std::string>& localeVariables) {
   std::vector<std::string> environment;
   for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) {
       environment.push_back(std::string(name) + "=" + value);
     }
   }
-  switch (locale) {
-    case Locale::kCUtf8:
-      environment.push_back("LC_ALL=C.UTF-8");
-      break;
-    case Locale::kC:
-      environment.push_back("LC_ALL=C");
-      break;
-    case Locale::kEucJp:
-      environment.push_back("LOCPATH=" + japaneseLocaleDir());
-      environment.push_back("LC_ALL=ja_JP.EUC-JP");
-      break;
-  }
+  environment.insert(environment.end(), localeVariables.begin(), localeVariables.end());
   return environment;
 }
 
@@ -121,10 +122,25 @@ std::string errorText(std::string_view description, std::string_view name) {
   return std::string(name) + ": " + std::string(description) + "\n";
 }
 
+namespace {
+
+// What follows an encoding error in `codeset`, when the environment named an installed locale.
+std::string adviceFor(std::string_view codeset) {
+  if (codeset != codesetOf(Locale::kC)) return "";
+  return ": the locale's encoding is ASCII; use a UTF-8 locale, for example LC_ALL=C.UTF-8";
+}
+
+}  // namespace
+
 std::string decodeErrorText(std::string_view codeset, std::size_t offset, std::string_view name) {
   return errorText("cannot decode standard input as " + std::string(codeset) + " (byte offset " +
-                       std::to_string(offset) + ")",
+                       std::to_string(offset) + ")" + adviceFor(codeset),
                    name);
+}
+
+std::string encodeErrorText(std::string_view character, std::string_view codeset) {
+  return errorText("cannot encode " + std::string(character) + " as " + std::string(codeset) +
+                   adviceFor(codeset));
 }
 
 std::string utf8(std::u32string_view text) {

@@ -42,6 +42,10 @@ std::string_view codesetOf(Locale locale);
 // Throws std::runtime_error when the Japanese locale cannot be generated.
 std::vector<std::string> environmentFor(Locale locale);
 
+// The environment for a run whose only locale variables are `localeVariables` ("NAME=value",
+// as "LANG=C.UTF-8"), with the sanitizer options and PATH of this process.
+std::vector<std::string> environmentWith(const std::vector<std::string>& localeVariables);
+
 // The path of the built kestrum-exe.
 std::string kestrumPath();
 
@@ -55,9 +59,15 @@ ProcessResult runKestrum(std::vector<std::string> args, std::string_view input,
 // The standard error text of an error, as the command invoked as `name` writes it.
 std::string errorText(std::string_view description, std::string_view name = "kestrum-exe");
 
-// The standard error text of a decoding error at `offset` in `codeset`.
+// The standard error text of a decoding error at `offset` in `codeset`, which the environment
+// named with an installed locale. In the C locale's ASCII it ends with the advice to use a
+// UTF-8 locale.
 std::string decodeErrorText(std::string_view codeset, std::size_t offset,
                             std::string_view name = "kestrum-exe");
+
+// The standard error text of an encoding error for `character` ("U+XXXX") in `codeset`, as for
+// decodeErrorText.
+std::string encodeErrorText(std::string_view character, std::string_view codeset);
 
 // The UTF-8 form of `text`, encoded here so that tests can write characters as themselves.
 std::string utf8(std::u32string_view text);

@@ -187,8 +187,7 @@ TEST_P(LocaleCBinaryToText, CannotEncodeCharactersAbove7F) {
       imageOf({{30, "C"}, {10, "A"}, {20, "B" + GetParam().code + "D"}, {40, "E"}});
   const ProcessResult result = runKestrum({"bt"}, image, Locale::kC);
   EXPECT_EQ(result.exitStatus, 1) << result;
-  EXPECT_EQ(result.err, errorText("cannot encode " + GetParam().character + " as ANSI_X3.4-1968"))
-      << result;
+  EXPECT_EQ(result.err, encodeErrorText(GetParam().character, "ANSI_X3.4-1968")) << result;
   EXPECT_TRUE(WrittenUpTo(result.out, "10 A\n", "20 B")) << result;
 }
 
@@ -213,7 +212,7 @@ TEST(LocaleC, LinesBeforeUnencodableCharacterAreWritten) {
   lines.push_back({3002, "END"});
   const ProcessResult result = runKestrum({"bt"}, imageOf(lines), Locale::kC);
   EXPECT_EQ(result.exitStatus, 1) << result;
-  EXPECT_EQ(result.err, errorText("cannot encode U+30A2 as ANSI_X3.4-1968")) << result;
+  EXPECT_EQ(result.err, encodeErrorText("U+30A2", "ANSI_X3.4-1968")) << result;
   EXPECT_TRUE(WrittenUpTo(result.out, text, "3001 "));
 }
 
@@ -296,8 +295,7 @@ TEST(LocaleEucJp, CannotEncode) {
     const ProcessResult result =
         runKestrum({"bt"}, imageOf({{10, bytes({0xB1})}, {20, bytes({row.code})}}), Locale::kEucJp);
     EXPECT_EQ(result.exitStatus, 1) << result;
-    EXPECT_EQ(result.err, errorText(std::string("cannot encode ") + row.character + " as EUC-JP"))
-        << result;
+    EXPECT_EQ(result.err, encodeErrorText(row.character, "EUC-JP")) << result;
     EXPECT_TRUE(WrittenUpTo(result.out, "10 " + bytes({0xA5, 0xA2}) + "\n", "20 ")) << result;
   }
 }
@@ -308,6 +306,97 @@ TEST(LocaleEucJp, ImageIsTheSameInEveryLocale) {
   const std::string image = imageOf({{10, bytes({0xB6, 0xDE, 0xB1})}});
   EXPECT_TRUE(EndedWith(runKestrum({"tb"}, euc, Locale::kEucJp), 0, image, ""));
   EXPECT_TRUE(EndedWith(runKestrum({"bt"}, image), 0, "10 " + utf8(U"カ゛ア") + "\n", ""));
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the messages tell a user about the locale: in the C locale, that its encoding is ASCII;
+// for a character-type locale that is not installed, which variable named it. xx_XX.UTF-8 is a
+// locale that no system has.
+
+// A run with `variables` as its only locale settings.
+ProcessResult runWith(const std::vector<std::string>& variables, std::vector<std::string> args,
+                      std::string_view input) {
+  ProcessSpec spec = kestrumSpec(std::move(args));
+  spec.environment = environmentWith(variables);
+  return runProcess(spec, input);
+}
+
+const std::string kKanaText = "10 A\n20 " + bytes({0xB6}) + "\n";  // the kana at offset 8
+const std::string kKanaImage = imageOf({{10, "A"}, {20, bytes({0xB6})}});
+const std::string kKanaUtf8 = "10 A\n20 " + utf8(U"カ") + "\n";
+
+const std::string kAsciiAdvice =
+    "the locale's encoding is ASCII; use a UTF-8 locale, for example LC_ALL=C.UTF-8";
+std::string notInstalled(const std::string& variable) {
+  return variable +
+         " names the locale xx_XX.UTF-8, which is not installed; use an installed UTF-8 locale, "
+         "for example LC_ALL=C.UTF-8";
+}
+
+struct MessageRow {
+  std::string name;
+  std::vector<std::string> variables;
+  std::string advice;  // what both messages end with
+};
+
+class LocaleAdvice : public ::testing::TestWithParam<MessageRow> {};
+
+TEST_P(LocaleAdvice, DecodeAndEncodeErrorsSayWhatToDo) {
+  const std::string& advice = GetParam().advice;
+  EXPECT_TRUE(EndedWith(runWith(GetParam().variables, {"tb"}, kKanaText), 1, "",
+                        "kestrum-exe: cannot decode standard input as ANSI_X3.4-1968 "
+                        "(byte offset 8): " +
+                            advice + "\n"));
+  const ProcessResult encode = runWith(GetParam().variables, {"bt"}, kKanaImage);
+  EXPECT_EQ(encode.exitStatus, 1) << encode;
+  EXPECT_EQ(encode.err, "kestrum-exe: cannot encode U+30AB as ANSI_X3.4-1968: " + advice + "\n")
+      << encode;
+  EXPECT_TRUE(WrittenUpTo(encode.out, "10 A\n", "20 ")) << encode;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , LocaleAdvice,
+    ::testing::Values(MessageRow{"LcAllC", {"LC_ALL=C"}, kAsciiAdvice},
+                      MessageRow{"LangPosix", {"LANG=POSIX"}, kAsciiAdvice},
+                      MessageRow{"NoLocaleVariable", {}, kAsciiAdvice},
+                      MessageRow{
+                          "LcAllNotInstalled", {"LC_ALL=xx_XX.UTF-8"}, notInstalled("LC_ALL")},
+                      MessageRow{"LcAllNotInstalledOverInstalledLang",
+                                 {"LC_ALL=xx_XX.UTF-8", "LANG=C.UTF-8"},
+                                 notInstalled("LC_ALL")},
+                      MessageRow{"LcCtypeNotInstalled",
+                                 {"LC_CTYPE=xx_XX.UTF-8", "LANG=C.UTF-8"},
+                                 notInstalled("LC_CTYPE")},
+                      MessageRow{"LangNotInstalled", {"LANG=xx_XX.UTF-8"}, notInstalled("LANG")},
+                      MessageRow{"LangNotInstalledAfterEmptyLcAll",
+                                 {"LC_ALL=", "LANG=xx_XX.UTF-8"},
+                                 notInstalled("LANG")}),
+    rowName<MessageRow>);
+
+// A locale that is not installed leaves the C locale, in which ASCII text converts as ever; a
+// missing locale for another category than the character type changes nothing for the text.
+TEST(LocaleNotInstalled, IsNoErrorOfItsOwn) {
+  const struct {
+    const char* what;
+    std::vector<std::string> variables;
+    std::string text;
+    std::string image;
+  } rows[] = {
+      {"ASCII text, LC_ALL not installed", {"LC_ALL=xx_XX.UTF-8"}, "10 A\n", imageOf({{10, "A"}})},
+      {"LC_MESSAGES not installed",
+       {"LC_MESSAGES=xx_XX.UTF-8", "LANG=C.UTF-8"},
+       kKanaUtf8,
+       kKanaImage},
+      {"LANG not installed under LC_ALL",
+       {"LC_ALL=C.UTF-8", "LANG=xx_XX.UTF-8"},
+       kKanaUtf8,
+       kKanaImage},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_TRUE(EndedWith(runWith(row.variables, {"tb"}, row.text), 0, row.image, ""));
+    EXPECT_TRUE(EndedWith(runWith(row.variables, {"bt"}, row.image), 0, row.text, ""));
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,23 +95,6 @@ Process::Process(const ProcessSpec& spec) {
   const int childIn = spec.stdinFd >= 0 ? spec.stdinFd : in.readEnd;
   const int childOut = spec.stdoutFd >= 0 ? spec.stdoutFd : out.writeEnd;
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, childIn, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, childOut, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.writeEnd, STDERR_FILENO);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  if (!spec.ignoreSigpipe) sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
   std::vector<char*> argv;
   for (const std::string& arg : spec.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -121,10 +104,43 @@ Process::Process(const ProcessSpec& spec) {
   }
   envp.push_back(nullptr);
 
-  const int spawnError =
-      posix_spawn(&pid_, spec.path.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  // The child reports a failed set-up or exec as its errno on this pipe; a successful exec
+  // closes the child's end, so the parent reads nothing.
+  Pipe setup = makePipe();
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    auto fail = [&] {
+      const int error = errno;
+      (void)!::write(setup.writeEnd, &error, sizeof error);
+      _exit(127);
+    };
+    if (dup2(childIn, STDIN_FILENO) < 0 || dup2(childOut, STDOUT_FILENO) < 0 ||
+        dup2(err.writeEnd, STDERR_FILENO) < 0) {
+      fail();
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) fail();
+    if (::signal(SIGPIPE, spec.ignoreSigpipe ? SIG_IGN : SIG_DFL) == SIG_ERR) fail();
+    if (spec.addressSpaceLimit > 0) {
+      const rlimit limit{spec.addressSpaceLimit, spec.addressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) fail();
+    }
+    execve(spec.path.c_str(), argv.data(), envp.data());
+    fail();
+  }
+  const int forkError = pid_ < 0 ? errno : 0;
+  closeFd(setup.writeEnd);
+  int childError = 0;
+  if (pid_ > 0) {
+    ssize_t n;
+    do {
+      n = read(setup.readEnd, &childError, sizeof childError);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) childError = 0;
+  }
+  closeFd(setup.readEnd);
 
   // The child's ends belong to the child alone: a write end of its output pipes left open here
   // would keep them from ever reaching their end.
@@ -135,13 +151,14 @@ Process::Process(const ProcessSpec& spec) {
   stdoutFd_ = out.readEnd;
   stderrFd_ = err.readEnd;
 
-  if (spawnError != 0) {
+  if (forkError != 0 || childError != 0) {
+    if (pid_ > 0) reap(true);
     pid_ = -1;
     closeFd(stdinFd_);
     closeFd(stdoutFd_);
     closeFd(stderrFd_);
-    errno = spawnError;
-    failSystem("posix_spawn " + spec.path);
+    errno = forkError != 0 ? forkError : childError;
+    failSystem((forkError != 0 ? "fork for " : "cannot start ") + spec.path);
   }
   if (stdinFd_ >= 0) setNonBlocking(stdinFd_);
 }
@@ -167,7 +184,7 @@ void Process::write(std::string_view bytes) {
 
 void Process::closeStdin() {
   closeStdinRequested_ = true;
-  if (pending_.empty()) closeFd(stdinFd_);
+  if (allDelivered()) closeFd(stdinFd_);
 }
 
 bool Process::reap(bool block) {
@@ -197,9 +214,9 @@ bool Process::waitForExit(std::chrono::milliseconds limit) {
   // While the child holds an output pipe open it is running (it ends them by ending), so poll
   // until both pipes reach their end; then wait for the exit status itself.
   while (!ended_ && (stdoutFd_ >= 0 || stderrFd_ >= 0)) {
-    if (stdinFd_ >= 0 && pending_.empty() && closeStdinRequested_) closeFd(stdinFd_);
+    if (stdinFd_ >= 0 && allDelivered() && closeStdinRequested_) closeFd(stdinFd_);
     std::vector<pollfd> fds;
-    if (stdinFd_ >= 0 && !pending_.empty()) fds.push_back({stdinFd_, POLLOUT, 0});
+    if (stdinFd_ >= 0 && !allDelivered()) fds.push_back({stdinFd_, POLLOUT, 0});
     if (stdoutFd_ >= 0) fds.push_back({stdoutFd_, POLLIN, 0});
     if (stderrFd_ >= 0) fds.push_back({stderrFd_, POLLIN, 0});
     const int ready = poll(fds.data(), fds.size(), remainingMs());
@@ -211,12 +228,14 @@ bool Process::waitForExit(std::chrono::milliseconds limit) {
     for (const pollfd& p : fds) {
       if (p.revents == 0) continue;
       if (p.fd == stdinFd_) {
-        const ssize_t n = ::write(stdinFd_, pending_.data(), pending_.size());
+        const ssize_t n =
+            ::write(stdinFd_, pending_.data() + delivered_, pending_.size() - delivered_);
         if (n > 0) {
-          pending_.erase(0, static_cast<std::size_t>(n));
+          delivered_ += static_cast<std::size_t>(n);
+          if (allDelivered()) dropPending();
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
           // The child has closed its standard input (EPIPE): the rest is never taken.
-          pending_.clear();
+          dropPending();
           closeFd(stdinFd_);
         }
         continue;
@@ -237,7 +256,7 @@ bool Process::waitForExit(std::chrono::milliseconds limit) {
     if (remainingMs() == 0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  pending_.clear();
+  dropPending();
   closeFd(stdinFd_);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ struct ProcessSpec {
   // When false the child starts with SIGPIPE at its default action (as from a shell); when true,
   // with SIGPIPE ignored.
   bool ignoreSigpipe = false;
+  // When > 0, the child's address space is limited to this many bytes (RLIMIT_AS, soft and
+  // hard), set in the child before it executes `path`.
+  std::size_t addressSpaceLimit = 0;
 };
 
 // How a child ended and what it wrote. Exactly one of three endings holds: it exited
@@ -60,7 +64,8 @@ std::ostream& operator<<(std::ostream& os, const ProcessResult& result);
 // (the test) process, so that feeding a child that has stopped reading cannot kill the tests.
 class Process {
  public:
-  // Starts the child. Throws std::runtime_error when a pipe or the child cannot be created.
+  // Starts the child. Throws std::runtime_error when a pipe or the child cannot be created, or
+  // the child cannot be set up or cannot execute `path`.
   explicit Process(const ProcessSpec& spec);
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -96,7 +101,14 @@ class Process {
   int stdoutFd_ = -1;
   int stderrFd_ = -1;
   bool closeStdinRequested_ = false;
-  std::string pending_;  // queued for stdin, not yet delivered
+  // Queued for stdin: the bytes from `delivered_` on are still to be delivered.
+  std::string pending_;
+  std::size_t delivered_ = 0;
+  bool allDelivered() const { return delivered_ == pending_.size(); }
+  void dropPending() {
+    pending_.clear();
+    delivered_ = 0;
+  }
   ProcessResult result_;
 };
 
