@@ -69,19 +69,17 @@ ParseOutcome parseLine(TextInput& input, LineList& lines) {
   if (!input.available()) return rejectedOrFailed();
   const char32_t first = input.rest().front();
   if (first == U'\r' || first == U'\n') return ParseOutcome::rejected;
-  if (!readStatement(input, lines)) {
-    // A statement that runs to the end of the text makes a last line without a line end.
-    if (input.failed()) return rejectedOrFailed();
-    lines.commitPending(static_cast<std::int16_t>(number));
-    return ParseOutcome::accepted;
+  if (readStatement(input, lines)) {
+    if (input.rest().front() == U'\r') {
+      input.skip(1);
+      if (!input.available()) return rejectedOrFailed();
+      if (input.rest().front() != U'\n') return rejectedOrFailed();
+    }
+    input.skip(1);  // the LF
+  } else if (input.failed()) {
+    return rejectedOrFailed();
   }
-
-  if (input.rest().front() == U'\r') {
-    input.skip(1);
-    if (!input.available()) return rejectedOrFailed();
-    if (input.rest().front() != U'\n') return rejectedOrFailed();
-  }
-  input.skip(1);  // the LF
+  // Otherwise the statement ran to the end of the text: a last line without a line end.
   lines.commitPending(static_cast<std::int16_t>(number));
   return ParseOutcome::accepted;
 }
