@@ -103,9 +103,9 @@ class InputText final : public converter::TextSource {
   converter::TextPiece next() override;
   // After a failure outcome, one of: "cannot decode standard input as CODESET (byte offset
   // N)", N counting from the start of the input to the first byte of the sequence, marked
-  // unconvertible; "cannot
-  // read standard input: " and the system's description of the error; "cannot convert
-  // between CODESET and Unicode", when the codeset is unknown to iconv.
+  // unconvertible; "cannot read standard input: " and the system's description of the
+  // error; "cannot convert between CODESET and Unicode", when the codeset is unknown to
+  // iconv.
   const std::optional<Failure>& failure() const { return failure_; }
 
  private:
@@ -145,10 +145,9 @@ class Output {
 
   // Why the output failed, one of: "cannot encode U+XXXX as CODESET" (the character in at
   // least four upper-case hexadecimal digits), marked unconvertible, after everything before
-  // it has been written;
-  // "cannot write standard output: " and the system's description of the error; "cannot
-  // convert between CODESET and Unicode", at the first text when the codeset is unknown to
-  // iconv. None after a broken pipe.
+  // it has been written; "cannot write standard output: " and the system's description of
+  // the error; "cannot convert between CODESET and Unicode", at the first text when the
+  // codeset is unknown to iconv. None after a broken pipe.
   const std::optional<Failure>& failure() const { return failure_; }
   // Whether a write found the pipe broken (EPIPE), which stops the output quietly.
   bool broken() const { return broken_; }

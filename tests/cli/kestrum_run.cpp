@@ -127,7 +127,7 @@ namespace {
 // What follows an encoding error in `codeset`, when the environment named an installed locale.
 std::string adviceFor(std::string_view codeset) {
   if (codeset != codesetOf(Locale::kC)) return "";
-  return ": the locale's encoding is ASCII; use a UTF-8 locale, for example LC_ALL=C.UTF-8";
+  return ": " + std::string(kAsciiAdvice);
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ inline constexpr std::string_view kUsage =
     "\tbt\tconvert binary to text\n"
     "\ttb\tconvert text to binary\n";
 
+// What a decoding or encoding error in the C locale ends with, after ": ".
+inline constexpr std::string_view kAsciiAdvice =
+    "the locale's encoding is ASCII; use a UTF-8 locale, for example LC_ALL=C.UTF-8";
+
 // The locales the command is run in.
 enum class Locale {
   kCUtf8,  // C.UTF-8

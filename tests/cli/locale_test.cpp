@@ -325,8 +325,6 @@ const std::string kKanaText = "10 A\n20 " + bytes({0xB6}) + "\n";  // the kana a
 const std::string kKanaImage = imageOf({{10, "A"}, {20, bytes({0xB6})}});
 const std::string kKanaUtf8 = "10 A\n20 " + utf8(U"カ") + "\n";
 
-const std::string kAsciiAdvice =
-    "the locale's encoding is ASCII; use a UTF-8 locale, for example LC_ALL=C.UTF-8";
 std::string notInstalled(const std::string& variable) {
   return variable +
          " names the locale xx_XX.UTF-8, which is not installed; use an installed UTF-8 locale, "
@@ -356,9 +354,9 @@ TEST_P(LocaleAdvice, DecodeAndEncodeErrorsSayWhatToDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     , LocaleAdvice,
-    ::testing::Values(MessageRow{"LcAllC", {"LC_ALL=C"}, kAsciiAdvice},
-                      MessageRow{"LangPosix", {"LANG=POSIX"}, kAsciiAdvice},
-                      MessageRow{"NoLocaleVariable", {}, kAsciiAdvice},
+    ::testing::Values(MessageRow{"LcAllC", {"LC_ALL=C"}, std::string(kAsciiAdvice)},
+                      MessageRow{"LangPosix", {"LANG=POSIX"}, std::string(kAsciiAdvice)},
+                      MessageRow{"NoLocaleVariable", {}, std::string(kAsciiAdvice)},
                       MessageRow{
                           "LcAllNotInstalled", {"LC_ALL=xx_XX.UTF-8"}, notInstalled("LC_ALL")},
                       MessageRow{"LcAllNotInstalledOverInstalledLang",
